@@ -1,0 +1,19 @@
+// SVG-style path data ("M 10 10 L 20 10 Q 25 15 20 20 Z") flattened into polygon contours.
+// Commands: M L H V Q T C S A Z, absolute (upper case) and relative (lower case).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/geometry.hpp"
+
+namespace km {
+
+// The contours of the path, curves cut into segments no longer than `tolerance` pixels off the curve.
+// nullopt and a message on bad data.
+std::optional<std::vector<Polyline>> flattenPath(std::string_view data, std::string* error,
+                                                 double tolerance = 0.2);
+
+}  // namespace km
