@@ -168,6 +168,13 @@ public:
     const std::optional<Rect>& mask() const { return mask_; }
     void setMask(std::optional<Rect> m) { mask_ = m; }
     const std::vector<Shape>* shapes() const { return shapes_; }
+    // Vector content made by code (platform overlays); the clip keeps it alive.
+    void setShapes(std::shared_ptr<const std::vector<Shape>> s) {
+        ownedShapes_ = std::move(s);
+        shapes_ = ownedShapes_.get();
+    }
+    // Turns a plain clip into a text field.
+    void makeTextField(TextField f) { textField_ = std::move(f); }
     const std::map<std::string, std::string>& params() const { return params_; }
     // The resolved value of a "$name" parameter, looked up in this clip and then its ancestors.
     std::optional<std::string> param(const std::string& name) const;
@@ -243,6 +250,7 @@ private:
     std::vector<Glow> filters_;
     std::optional<TextField> textField_;
     const std::vector<Shape>* shapes_ = nullptr;
+    std::shared_ptr<const std::vector<Shape>> ownedShapes_;
     std::optional<Rect> mask_;
     std::vector<std::pair<std::string, double>> props_;
 };

@@ -1,0 +1,30 @@
+// The content loader: reads every *.jsonc file under a folder (JSON with comments) into a symbol Library.
+// The format is described in content/FORMAT.md. Loading checks what it reads and stops at the first fault with
+// a message that names the file, the symbol and the field.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/core/symbol.hpp"
+
+namespace km {
+
+struct LoadResult {
+    std::optional<Library> library;  // set when loading succeeded
+    std::string error;               // "file: symbol Name: field: what is wrong" otherwise
+};
+
+// Reads all *.jsonc files below `folder` (sorted by path, subfolders included). Relative file paths in the
+// content (sounds, fonts) are resolved against `folder`.
+LoadResult loadLibrary(const std::filesystem::path& folder);
+
+// Reads one content text (for tests); `file` names it in messages.
+LoadResult loadLibraryText(const std::string& text, const std::string& file = "<text>");
+
+// Where the game's content lives: KM_CONTENT_DIR if set, else beside the executable (content/ or
+// ../share/kestrelmoor/content), else the install prefix, else the source tree.
+std::filesystem::path findContentDir(const std::filesystem::path& executable);
+
+}  // namespace km

@@ -1,0 +1,137 @@
+// MainClass: the application shell, controller of the main timeline for as long as the app runs.
+// It owns the screens (loader, play page, instruction page, level select, game screen), the exit dialog,
+// every call into the advertising service and the flags that the level controllers read and write.
+//
+// [SECTION] shared state (the fields level controllers read and write)
+// [SECTION] shared operations (label scripts, input gate, sound, hint, level select)
+// [SECTION] advertising
+// [SECTION] lifecycle and keys
+//
+// This header is the contract between the shell and the level engine: the engine uses only what is
+// public here. Fields keep the game's names.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/clip.hpp"
+#include "platform/core/services.hpp"
+#include "platform/core/stage.hpp"
+#include "shell/level_controller.hpp"
+
+namespace km {
+
+class MainClass {
+public:
+    MainClass(Stage& stage, Services& services, LevelFactory levels);
+    ~MainClass();
+    MainClass(const MainClass&) = delete;
+    MainClass& operator=(const MainClass&) = delete;
+
+    // Puts the main timeline on the stage and runs start-up (subscriptions, advertising set-up, the
+    // main timeline's label scripts, and so the loader). Call inside Stage::dispatch.
+    void start();
+
+    Stage& stage() { return stage_; }
+    Services& services() { return services_; }
+
+    // [SECTION] shared state
+    ClipPtr GAME_MC;  // the main timeline
+    int LEVEL_NUM = 0;
+    ClipPtr SELECT_CLIP;
+    bool GAME_ONCE = false;
+    bool GAME_STARTED = false;
+    bool HOME_PRESSED = false;
+    bool HINT_PRESSED = false;
+    bool LevelAdShow2 = false;
+    bool LevelAdShow3 = false;
+    bool LevelAdShow = false;
+    bool onLoaderStart = false;
+    // The running level controllers; at most one is set. Use dropLevel() to let one go.
+    std::unique_ptr<LevelController> Obj1, Obj2, Obj3;
+    ClipPtr GAME_MC_SUB;
+    ClipPtr GAME_MC_SUB_LEVEL1, GAME_MC_SUB_LEVEL2, GAME_MC_SUB_LEVEL3;
+    ClipPtr LOADPANCLIP;
+    ClipPtr ADSCLIP, ADS_SUBCLIP;
+    std::array<std::string, 4> WalkIdArr;
+
+    // Advertising flow.
+    bool adStatus = false;
+    bool OnAdComplete = false;
+    bool addisposed = false;
+    bool adIsshowed = false;
+    bool FinalAdShow = false;
+    bool ExitAdShow = false;
+    bool LevelCompletbg = false;
+    // Lifecycle.
+    bool GAME_DEACTIVE = false;
+    bool isBackground = false;
+    bool BackPressed = false;
+    bool OnLoaderComplete = false;
+    bool LoadOnce = false;
+    bool gameInterPause = false;
+
+    // The controller of level n (1..3), or null.
+    LevelController* level(int n) const;
+    // The running controller: Obj1, else Obj2, else Obj3.
+    LevelController* runningLevel() const;
+    // Drops the controller of level n: it is retired at once (no callback of it runs again) and destroyed
+    // when the current event has finished, so a controller may drop itself from its own handler.
+    void dropLevel(int n);
+
+    // A shell field by its name for the scenario runner; nullopt when there is no such field.
+    std::optional<nlohmann::json> field(std::string_view name) const;
+
+    // [SECTION] shared operations
+    void playSound(const std::string& name);
+    void Main_DisabledFunc();  // closes the input gate
+    void Main_EnabledFunc();   // opens the input gate
+    bool gateOpen() const;
+    void HINT_CHECK_FUN();
+    void Level_next();
+    void rateBtnFun();
+    // The label script helper: binds (label, name, handler) triples on a clip, owned by `owner`.
+    void bindLabels(Clip& clip, const Owner& owner, const std::vector<LabelScript>& scripts);
+
+    // [SECTION] advertising
+    void AdMobExample();
+    void banner_new();
+    void destroyAd();
+    void preloadInterstitialAd();
+    void showPendingInterstitial();
+    void disposeInterstitial();
+    void InterstitialAdFun();
+    void preloadRewardAd();
+    void showPendingReward();
+    void PlayGoFun();
+    void FinalPlayGoFun();
+
+    // [SECTION] lifecycle and keys
+    void handleDeactivate();
+    void onResume();
+    void handleKeys(KeyEvent& e);
+    void ExitAdFun();
+    void ETween1();
+    void ETween2();
+    void ETween3();
+
+private:
+    Stage& stage_;
+    Services& services_;
+    LevelFactory levels_;
+    std::vector<std::unique_ptr<LevelController>> retired_;
+    std::shared_ptr<BannerAd> banner_;
+    std::shared_ptr<InterstitialAd> interstitial_;
+    std::shared_ptr<RewardedAd> rewarded_;
+    // The shell's own private operations and state go below; keep the public contract above stable.
+
+    Owner owner_;  // last: dies first
+};
+
+}  // namespace km
