@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/symbol.hpp"
 
@@ -19,6 +20,8 @@ struct LoadResult {
 // Reads all *.jsonc files below `folder` (sorted by path, subfolders included). Relative file paths in the
 // content (sounds, fonts) are resolved against `folder`.
 LoadResult loadLibrary(const std::filesystem::path& folder);
+// Several folders into one library (the game's content and a test's fixture content, say).
+LoadResult loadLibrary(const std::vector<std::filesystem::path>& folders);
 
 // Reads one content text (for tests); `file` names it in messages.
 LoadResult loadLibraryText(const std::string& text, const std::string& file = "<text>");
