@@ -8,6 +8,12 @@
 
 namespace km {
 
+// An armed puzzle. Its constructor arms it on its close-up; its destructor ends it.
+class Puzzle {
+public:
+    virtual ~Puzzle() = default;
+};
+
 class PuzzleHost {
 public:
     virtual ~PuzzleHost() = default;
