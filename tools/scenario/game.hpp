@@ -1,0 +1,50 @@
+// What the scenario runner needs of a game. A starter builds the game on a fresh world (stage, services,
+// store); the runner reads clips from its main timeline and fields by their names. The fixture starter
+// shows only content; the real game's starter (the shell's) plugs in the same way.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+
+#include "platform/core/ads_simulated.hpp"
+#include "platform/core/clip.hpp"
+#include "platform/core/services.hpp"
+#include "platform/core/stage.hpp"
+#include "platform/core/store.hpp"
+#include "platform/headless/fakes.hpp"
+
+namespace km::scenario {
+
+// One run of the app: what a starter may use. Everything outlives the game made from it.
+struct World {
+    Stage& stage;
+    Services& services;
+    FakeNetwork& network;
+    FakeBrowser& browser;
+    FakeSound& sound;
+    SimulatedAds& ads;
+    Lifecycle& lifecycle;
+    Store& store;
+};
+
+class Game {
+  public:
+    virtual ~Game() = default;
+    virtual ClipPtr mainTimeline() = 0;  // `main`, and the root of PATHs
+    virtual std::optional<nlohmann::json> shellField(std::string_view) const { return std::nullopt; }
+    virtual std::optional<nlohmann::json> levelField(std::string_view) const { return std::nullopt; }
+    virtual ClipPtr levelClip() const { return nullptr; }  // @level
+    virtual ClipPtr roomClip() const { return nullptr; }   // @room
+};
+
+// Called inside Stage::dispatch, so content errors of the start are caught and the deferred label scripts
+// run right after.
+using GameStarter = std::function<std::unique_ptr<Game>(World&)>;
+
+// Content only: the library symbol "Main" on the stage root as the main timeline, no game code.
+GameStarter fixtureStarter();
+
+}  // namespace km::scenario
