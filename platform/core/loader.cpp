@@ -1,0 +1,624 @@
+// The content loader.
+//
+// [SECTION] geometry, colours and fills
+// [SECTION] shapes and text
+// [SECTION] placements and keyframes
+// [SECTION] symbols
+// [SECTION] files: fonts, sounds, symbols
+// [SECTION] checks across files: symbol references, start frames, symbols that contain themselves
+// [SECTION] entry points
+//
+// Each file is read in one pass that checks every value as it goes; what needs the whole library (a placed
+// symbol defined in another file) is checked once all files are in. The first fault ends the load.
+#include "platform/core/loader.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/core/loader_reader.hpp"
+#include "platform/core/path.hpp"
+
+namespace km {
+
+namespace {
+
+namespace fs = std::filesystem;
+using loader::Fault;
+using loader::Value;
+using loader::Where;
+
+// [SECTION] geometry, colours and fills
+
+Point readPoint(const Value& v) {
+    auto xy = v.items(2, 2);
+    return {xy[0].number(), xy[1].number()};
+}
+
+std::vector<Point> readPoints(const Value& v, std::size_t minCount) {
+    std::vector<Point> out;
+    for (auto& p : v.items(minCount)) out.push_back(readPoint(p));
+    return out;
+}
+
+// [x, y, w, h]
+Rect readRect(const Value& v) {
+    auto r = v.items(4, 4);
+    return {r[0].number(), r[1].number(), r[2].number(0), r[3].number(0)};
+}
+
+// "#rrggbb", "#rrggbbaa" or "$param".
+Colour readColour(const Value& v) {
+    const std::string& s = v.string();
+    Colour c;
+    if (s.size() > 1 && s[0] == '$') {
+        c.param = s.substr(1);
+        return c;
+    }
+    bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+               std::all_of(s.begin() + 1, s.end(), [](unsigned char ch) { return std::isxdigit(ch); });
+    if (!hex) v.fail("\"" + s + "\" is not a colour (#rrggbb, #rrggbbaa or $param)");
+    c.rgba = Rgba(std::stoul(s.substr(1), nullptr, 16));
+    if (s.size() == 7) c.rgba = c.rgba << 8 | 0xff;
+    return c;
+}
+
+// A colour, or a linear or radial gradient.
+Fill readFill(const Value& v) {
+    Fill f;
+    if (v.isString()) {
+        f.kind = Fill::Kind::Solid;
+        f.colour = readColour(v);
+        return f;
+    }
+    if (!v.isObject()) v.wrongType("a colour or a gradient");
+    v.allowKeys({"linear", "radial", "stops"});
+    auto linear = v.get("linear"), radial = v.get("radial");
+    if (linear.has_value() == radial.has_value()) v.fail("a gradient is one of linear or radial");
+    if (linear) {
+        auto a = linear->items(4, 4);
+        f.kind = Fill::Kind::Linear;
+        f.from = {a[0].number(), a[1].number()};
+        f.to = {a[2].number(), a[3].number()};
+    } else {
+        auto a = radial->items(3, 3);
+        f.kind = Fill::Kind::Radial;
+        f.centre = {a[0].number(), a[1].number()};
+        f.radius = a[2].number(0);
+    }
+    double previous = 0;
+    for (auto& stop : v.need("stops").items(1)) {
+        auto pair = stop.items(2, 2);
+        double offset = pair[0].number(0, 1);
+        if (offset < previous) pair[0].fail("the stops must be in order of offset");
+        previous = offset;
+        f.stops.push_back({offset, readColour(pair[1])});
+    }
+    return f;
+}
+
+Stroke readStroke(const Value& v) {
+    v.allowKeys({"colour", "width"});
+    Stroke s;
+    s.colour = readColour(v.need("colour"));
+    s.width = 1;
+    if (auto w = v.get("width")) s.width = w->number(0);
+    return s;
+}
+
+Shadow readShadow(const Value& v) {
+    v.allowKeys({"dx", "dy", "blur", "colour"});
+    Shadow s;
+    if (auto dx = v.get("dx")) s.dx = dx->number();
+    if (auto dy = v.get("dy")) s.dy = dy->number();
+    if (auto blur = v.get("blur")) s.blur = blur->number(0);
+    if (auto colour = v.get("colour")) s.colour = readColour(*colour);
+    return s;
+}
+
+// [SECTION] shapes and text
+
+TextAlign readAlign(const Value& v) {
+    const std::string& s = v.string();
+    if (s == "left") return TextAlign::Left;
+    if (s == "center") return TextAlign::Centre;
+    if (s == "right") return TextAlign::Right;
+    v.fail("\"" + s + "\" is not an alignment (left, center or right)");
+}
+
+// The keys a text shape and a text field share.
+void readTextStyle(const Value& v, TextStyle& style) {
+    if (auto font = v.get("font")) style.font = font->name();
+    if (auto size = v.get("size")) style.size = size->number(1);
+    if (auto colour = v.get("colour")) style.colour = readColour(*colour);
+    if (auto align = v.get("align")) style.align = readAlign(*align);
+    if (auto lineHeight = v.get("lineHeight")) style.lineHeight = lineHeight->number(0);
+}
+
+std::vector<Polyline> readPath(const Value& v) {
+    std::string error;
+    auto contours = flattenPath(v.string(), &error);
+    if (!contours) v.fail("bad path data: " + error);
+    if (contours->empty()) v.fail("bad path data: it draws nothing");
+    for (auto& contour : *contours) {
+        for (auto& p : contour) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) v.fail("bad path data: a number is out of range");
+        }
+    }
+    return *contours;
+}
+
+Shape readShape(const Value& v) {
+    if (!v.isObject()) v.wrongType("a shape");
+    static constexpr std::string_view kKinds[] = {"rect", "ellipse", "circle", "polygon",
+                                                  "line", "path",    "text"};
+    std::string_view kind;
+    for (auto k : kKinds) {
+        if (!v.has(k)) continue;
+        if (!kind.empty()) {
+            v.fail("has both " + std::string(kind) + " and " + std::string(k) + "; a shape is one of them");
+        }
+        kind = k;
+    }
+    if (kind.empty()) v.fail("a shape needs one of rect, ellipse, circle, polygon, line, path or text");
+
+    Shape s;
+    Value geometry = v.need(kind);
+    if (kind == "text") {
+        v.allowKeys({"text", "box", "size", "font", "colour", "align", "lineHeight", "alpha", "shadow"});
+        s.kind = Shape::Kind::Text;
+        s.text = geometry.string();
+        s.rect = readRect(v.need("box"));
+        readTextStyle(v, s.textStyle);
+    } else {
+        if (kind == "rect") {
+            v.allowKeys({"rect", "radius", "fill", "stroke", "alpha", "shadow"});
+        } else {
+            v.allowKeys({kind, "fill", "stroke", "alpha", "shadow"});
+        }
+        if (kind == "rect") {
+            s.kind = Shape::Kind::Rect;
+            s.rect = readRect(geometry);
+            if (auto radius = v.get("radius")) s.radius = radius->number(0);
+        } else if (kind == "ellipse" || kind == "circle") {
+            // [cx, cy, rx, ry] or [cx, cy, r]: kept as the bounding box.
+            auto a = kind == "ellipse" ? geometry.items(4, 4) : geometry.items(3, 3);
+            double cx = a[0].number(), cy = a[1].number(), rx = a[2].number(0);
+            double ry = kind == "ellipse" ? a[3].number(0) : rx;
+            s.kind = Shape::Kind::Ellipse;
+            s.rect = {cx - rx, cy - ry, 2 * rx, 2 * ry};
+        } else if (kind == "polygon") {
+            s.kind = Shape::Kind::Polygon;
+            s.points = readPoints(geometry, 3);
+        } else if (kind == "line") {
+            s.kind = Shape::Kind::Line;
+            s.points = readPoints(geometry, 2);
+        } else {
+            s.kind = Shape::Kind::Path;
+            s.contours = readPath(geometry);
+        }
+        if (auto fill = v.get("fill")) s.fill = readFill(*fill);
+        if (auto stroke = v.get("stroke")) s.stroke = readStroke(*stroke);
+    }
+    if (auto alpha = v.get("alpha")) s.alpha = alpha->number(0, 1);
+    if (auto shadow = v.get("shadow")) s.shadow = readShadow(*shadow);
+    return s;
+}
+
+TextField readTextField(const Value& v) {
+    v.allowKeys({"box", "text", "size", "font", "colour", "align", "lineHeight"});
+    TextField t;
+    t.box = readRect(v.need("box"));
+    if (auto text = v.get("text")) t.text = text->string();
+    readTextStyle(v, t.style);
+    return t;
+}
+
+// [SECTION] placements and keyframes
+
+Ease readEase(const Value& v) {
+    static const std::map<std::string, Ease, std::less<>> kEases = {{"linear", Ease::Linear},
+                                                                    {"in", Ease::In},
+                                                                    {"out", Ease::Out},
+                                                                    {"inout", Ease::InOut},
+                                                                    {"step", Ease::Step}};
+    auto it = kEases.find(v.string());
+    if (it == kEases.end()) v.fail("\"" + v.string() + "\" is not an ease (linear, in, out, inout or step)");
+    return it->second;
+}
+
+// The values a placement's shorthand and its keyframes share: scale (one number or [sx, sy]), rotation,
+// alpha, visible.
+void readLook(const Value& v, Keyframe& k) {
+    if (auto scale = v.get("scale")) {
+        if (scale->isArray()) {
+            auto a = scale->items(2, 2);
+            k.scaleX = a[0].number(), k.scaleY = a[1].number();
+        } else {
+            k.scaleX = k.scaleY = scale->number();
+        }
+    }
+    if (auto rotation = v.get("rotation")) k.rotation = rotation->number();
+    if (auto alpha = v.get("alpha")) k.alpha = alpha->number(0, 1);
+    if (auto visible = v.get("visible")) k.visible = visible->boolean();
+}
+
+Keyframe readKey(const Value& v, int first, int last, int previous) {
+    v.allowKeys({"frame", "x", "y", "scale", "rotation", "alpha", "visible", "ease"});
+    Keyframe k;
+    Value frame = v.need("frame");
+    k.frame = frame.integer(1);
+    if (k.frame < first || k.frame > last) {
+        frame.fail(std::to_string(k.frame) + " is outside the placement's frames " + std::to_string(first) +
+                   ".." + std::to_string(last));
+    }
+    if (k.frame <= previous) {
+        frame.fail("keyframes must be in order: frame " + std::to_string(k.frame) + " comes after frame " +
+                   std::to_string(previous));
+    }
+    if (auto x = v.get("x")) k.x = x->number();
+    if (auto y = v.get("y")) k.y = y->number();
+    readLook(v, k);
+    if (auto ease = v.get("ease")) k.ease = readEase(*ease);
+    return k;
+}
+
+// A value of the placement's shorthand goes into its first keyframe; setting it in both places is a fault,
+// since one of the two would be lost.
+template <class T>
+void fillFromShorthand(std::optional<T>& key, const std::optional<T>& shorthand, const Value& keyValue,
+                       std::string_view keyField, std::string_view shorthandField) {
+    if (!shorthand) return;
+    if (key) {
+        loader::fail(keyValue.where().key(keyField),
+                     "also given by \"" + std::string(shorthandField) + "\" of the placement");
+    }
+    key = shorthand;
+}
+
+void readKeys(const Value& v, Placement& p) {
+    Keyframe shorthand;
+    shorthand.frame = p.first;
+    if (auto at = v.get("at")) {
+        Point xy = readPoint(*at);
+        shorthand.x = xy.x, shorthand.y = xy.y;
+    }
+    readLook(v, shorthand);
+    bool hasShorthand = false;
+    for (auto k : {"at", "scale", "rotation", "alpha", "visible"}) hasShorthand = hasShorthand || v.has(k);
+
+    std::optional<Value> firstKey;
+    if (auto keys = v.get("keys")) {
+        int previous = 0;
+        for (auto& key : keys->items(1)) {
+            p.keys.push_back(readKey(key, p.first, p.last, previous));
+            previous = p.keys.back().frame;
+            if (!firstKey) firstKey = key;
+        }
+    }
+    if (!p.keys.empty() && p.keys[0].frame == p.first) {
+        Keyframe& k = p.keys[0];
+        fillFromShorthand(k.x, shorthand.x, *firstKey, "x", "at");
+        fillFromShorthand(k.y, shorthand.y, *firstKey, "y", "at");
+        fillFromShorthand(k.scaleX, shorthand.scaleX, *firstKey, "scale", "scale");
+        fillFromShorthand(k.scaleY, shorthand.scaleY, *firstKey, "scale", "scale");
+        fillFromShorthand(k.rotation, shorthand.rotation, *firstKey, "rotation", "rotation");
+        fillFromShorthand(k.alpha, shorthand.alpha, *firstKey, "alpha", "alpha");
+        fillFromShorthand(k.visible, shorthand.visible, *firstKey, "visible", "visible");
+    } else if (hasShorthand || p.keys.empty()) {
+        // Keys that start later hold their first values until then unless the shorthand says otherwise.
+        p.keys.insert(p.keys.begin(), shorthand);
+    }
+}
+
+// `owner` is the symbol whose layers hold the placement: its frames bound the placement's.
+Placement readPlacement(const Value& v, const Symbol& owner) {
+    v.allowKeys({"name", "symbol", "shapes", "textField", "frames", "at", "scale", "rotation", "alpha",
+                 "visible", "keys", "params", "start", "pointer", "mask"});
+    Placement p;
+    std::vector<std::string> kinds;
+    for (auto k : {"symbol", "shapes", "textField"})
+        if (v.has(k)) kinds.emplace_back(k);
+    if (kinds.empty()) v.fail("a placement needs one of symbol, shapes or textField");
+    if (kinds.size() > 1)
+        v.fail("has both " + kinds[0] + " and " + kinds[1] + "; a placement is one of them");
+
+    if (auto name = v.get("name")) p.name = name->string();
+    if (auto symbol = v.get("symbol")) p.symbol = symbol->name();
+    if (auto shapes = v.get("shapes"))
+        for (auto& s : shapes->items(1)) p.shapes.push_back(readShape(s));
+    if (auto field = v.get("textField")) p.textField = readTextField(*field);
+
+    p.first = 1, p.last = owner.frames;
+    if (auto frames = v.get("frames")) {
+        if (frames->isArray()) {
+            auto span = frames->items(2, 2);
+            p.first = span[0].integer(1, owner.frames);
+            p.last = span[1].integer(1, owner.frames);
+            if (p.first > p.last) frames->fail("reversed: the first frame comes after the last");
+        } else {
+            p.first = p.last = frames->integer(1, owner.frames);
+        }
+    }
+    readKeys(v, p);
+
+    if (auto params = v.get("params"))
+        for (auto& [name, value] : params->members()) p.params[name] = value.string();
+    if (auto start = v.get("start")) {
+        if (p.symbol.empty()) start->fail("only an instance of a symbol has a start frame");
+        p.start = start->isString() ? start->name() : std::to_string(start->integer(1));
+    }
+    if (auto pointer = v.get("pointer")) p.pointer = pointer->boolean();
+    if (auto mask = v.get("mask")) p.mask = readRect(*mask);
+    return p;
+}
+
+// [SECTION] symbols
+
+// Two placements of one instance name on a common frame would leave the code two children of that name.
+void checkInstanceNames(const Symbol& s, const Value& layers) {
+    std::map<std::string_view, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < s.layers.size(); ++i) {
+        if (!s.layers[i].name.empty()) byName[s.layers[i].name].push_back(i);
+    }
+    for (auto& [name, indices] : byName) {
+        std::sort(indices.begin(), indices.end(),
+                  [&](std::size_t a, std::size_t b) { return s.layers[a].first < s.layers[b].first; });
+        std::size_t widest = indices[0];  // of those seen so far, the one that reaches furthest
+        for (std::size_t k = 1; k < indices.size(); ++k) {
+            const Placement& p = s.layers[indices[k]];
+            const Placement& q = s.layers[widest];
+            if (p.first <= q.last) {
+                loader::fail(layers.where().index(indices[k]).key("name"),
+                             "\"" + std::string(name) + "\" is also placed on frames " +
+                                 std::to_string(q.first) + ".." + std::to_string(q.last) + " by layers[" +
+                                 std::to_string(widest) + "]; one name may be on a frame only once");
+            }
+            if (p.last > q.last) widest = indices[k];
+        }
+    }
+}
+
+Symbol readSymbol(const Value& v, const std::string& name, const std::string& file) {
+    v.allowKeys({"frames", "labels", "stops", "mask", "layers"});
+    Symbol s;
+    s.name = name;
+    s.file = file;
+    if (auto frames = v.get("frames")) s.frames = frames->integer(1);
+    if (auto labels = v.get("labels")) {
+        for (auto& [label, frame] : labels->members()) {
+            if (label.empty()) frame.fail("a label needs a name");
+            s.labels[label] = frame.integer(1, s.frames);
+        }
+    }
+    if (auto stops = v.get("stops")) {
+        if (stops->isString()) {
+            if (stops->string() != "labels") stops->fail("expected a list of frames or \"labels\"");
+            for (auto& [label, frame] : s.labels) s.stops.insert(frame);
+        } else {
+            for (auto& frame : stops->items()) s.stops.insert(frame.integer(1, s.frames));
+        }
+    }
+    if (auto mask = v.get("mask")) s.mask = readRect(*mask);
+    if (auto layers = v.get("layers")) {
+        for (auto& item : layers->items()) s.layers.push_back(readPlacement(item, s));
+        checkInstanceNames(s, *layers);
+    }
+    return s;
+}
+
+// [SECTION] files: fonts, sounds, symbols
+
+class Loading {
+  public:
+    // `folder` resolves the relative file paths in the content; empty: they stay relative.
+    void readFile(const std::string& text, const std::string& file, const fs::path& folder) {
+        loader::Json json = loader::parseContent(text, file);
+        Value root(json, Where{file, {}, {}});
+        if (!root.isObject()) root.wrongType("an object of fonts, sounds and symbols");
+        root.allowKeys({"fonts", "sounds", "symbols"});
+        if (auto fonts = root.get("fonts")) {
+            // A missing font file is no fault: the renderer falls back to its own.
+            for (auto& [name, path] : fonts->members()) {
+                claim(fontFiles_, name, file, path);
+                lib_.fonts[name] = resolve(folder, path.name());
+            }
+        }
+        if (auto sounds = root.get("sounds")) {
+            for (auto& [name, path] : sounds->members()) {
+                claim(soundFiles_, name, file, path);
+                std::string resolved = resolve(folder, path.name());
+                std::error_code ec;
+                if (!fs::is_regular_file(resolved, ec))
+                    path.fail("the sound file " + path.string() + " does not exist");
+                lib_.sounds[name] = resolved;
+            }
+        }
+        if (auto symbols = root.get("symbols")) {
+            for (auto& [name, body] : symbols->members()) {
+                if (name.empty()) body.fail("a symbol needs a name");
+                Value symbol(body.json(), Where{file, name, {}});
+                if (const Symbol* other = lib_.find(name)) symbol.fail("already defined in " + other->file);
+                lib_.symbols.emplace(name, readSymbol(symbol, name, file));
+            }
+        }
+    }
+
+    Library finish() {
+        checkReferences();
+        checkNoRecursion();
+        return std::move(lib_);
+    }
+
+  private:
+    // A font or sound name may be defined in one file only.
+    static void claim(std::map<std::string, std::string>& owners, const std::string& name,
+                      const std::string& file, const Value& at) {
+        auto [it, fresh] = owners.emplace(name, file);
+        if (!fresh) at.fail("already defined in " + it->second);
+    }
+
+    static std::string resolve(const fs::path& folder, const std::string& path) {
+        fs::path p(path);
+        return (p.is_absolute() || folder.empty() ? p : folder / p).lexically_normal().string();
+    }
+
+    static Where placeOf(const Symbol& s, std::size_t layer, std::string_view field) {
+        return Where{s.file, s.name, "layers[" + std::to_string(layer) + "]"}.key(field);
+    }
+
+    // [SECTION] checks across files
+
+    void checkReferences() const {
+        for (auto& [name, s] : lib_.symbols) {
+            for (std::size_t i = 0; i < s.layers.size(); ++i) {
+                const Placement& p = s.layers[i];
+                if (p.symbol.empty()) continue;
+                const Symbol* placed = lib_.find(p.symbol);
+                if (!placed)
+                    loader::fail(placeOf(s, i, "symbol"), "no file defines a symbol \"" + p.symbol + "\"");
+                if (p.start) checkStart(*p.start, *placed, placeOf(s, i, "start"));
+            }
+        }
+    }
+
+    // The start of an instance is a frame of the placed symbol or one of its labels.
+    static void checkStart(const std::string& start, const Symbol& placed, const Where& at) {
+        int frame = 0;
+        auto [end, ec] = std::from_chars(start.data(), start.data() + start.size(), frame);
+        if (ec == std::errc() && end == start.data() + start.size()) {
+            if (frame > placed.frames) {
+                loader::fail(at, "frame " + start + " is outside 1.." + std::to_string(placed.frames) +
+                                     " of " + placed.name);
+            }
+        } else if (!placed.frameOf(start)) {
+            loader::fail(at, "\"" + start + "\" is not a label of " + placed.name);
+        }
+    }
+
+    // A symbol that holds itself, directly or through others, would be built without end. A depth-first
+    // walk over the placed symbols, with its own stack so that long chains need no deep recursion.
+    void checkNoRecursion() const {
+        enum class Mark { Open, Done };
+        struct Step {
+            const Symbol* symbol;
+            std::size_t layer;
+        };
+        std::map<const Symbol*, Mark> marks;
+        for (auto& [name, root] : lib_.symbols) {
+            if (marks.count(&root)) continue;
+            marks[&root] = Mark::Open;
+            std::vector<Step> path{{&root, 0}};
+            while (!path.empty()) {
+                Step& top = path.back();
+                if (top.layer == top.symbol->layers.size()) {
+                    marks[top.symbol] = Mark::Done;
+                    path.pop_back();
+                    if (!path.empty()) ++path.back().layer;
+                    continue;
+                }
+                const std::string& placed = top.symbol->layers[top.layer].symbol;
+                const Symbol* child = placed.empty() ? nullptr : lib_.find(placed);
+                auto mark = child ? marks.find(child) : marks.end();
+                if (!child || (mark != marks.end() && mark->second == Mark::Done)) {
+                    ++top.layer;
+                    continue;
+                }
+                if (mark != marks.end()) reportCycle(path, child);
+                marks[child] = Mark::Open;
+                path.push_back({child, 0});
+            }
+        }
+    }
+
+    template <class Steps>
+    [[noreturn]] static void reportCycle(const Steps& path, const Symbol* again) {
+        auto from = std::find_if(path.begin(), path.end(), [&](auto& step) { return step.symbol == again; });
+        std::string chain;
+        for (auto it = from; it != path.end(); ++it) chain += it->symbol->name + " -> ";
+        loader::fail(placeOf(*from->symbol, from->layer, "symbol"),
+                     again->name + " contains itself (" + chain + again->name + ")");
+    }
+
+    Library lib_;
+    std::map<std::string, std::string> fontFiles_, soundFiles_;  // name -> the file that defines it
+};
+
+std::optional<std::string> readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+// The *.jsonc files below a folder, sorted by path.
+std::vector<fs::path> contentFiles(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) throw Fault(folder.string() + ": no such content folder");
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && it->path().extension() == ".jsonc") files.push_back(it->path());
+    }
+    if (ec) throw Fault(folder.string() + ": cannot be read: " + ec.message());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+// [SECTION] entry points
+
+LoadResult loadLibrary(const std::filesystem::path& folder) {
+    return loadLibrary(std::vector{folder});
+}
+
+LoadResult loadLibrary(const std::vector<std::filesystem::path>& folders) {
+    try {
+        Loading loading;
+        for (auto& folder : folders) {
+            for (auto& path : contentFiles(folder)) {
+                std::string file = path.lexically_relative(folder).generic_string();
+                auto text = readText(path);
+                if (!text) throw Fault(file + ": cannot be read");
+                loading.readFile(*text, file, folder);
+            }
+        }
+        return {loading.finish(), {}};
+    } catch (const Fault& f) {
+        return {std::nullopt, f.what()};
+    }
+}
+
+LoadResult loadLibraryText(const std::string& text, const std::string& file) {
+    try {
+        Loading loading;
+        loading.readFile(text, file, {});
+        return {loading.finish(), {}};
+    } catch (const Fault& f) {
+        return {std::nullopt, f.what()};
+    }
+}
+
+std::filesystem::path findContentDir(const std::filesystem::path& executable) {
+    std::vector<fs::path> candidates;
+    if (const char* env = std::getenv("KM_CONTENT_DIR"); env && *env) candidates.emplace_back(env);
+    // A bare program name was found on the PATH: its folder is unknown, and the working folder is not it.
+    if (fs::path dir = executable.parent_path(); !dir.empty()) {
+        candidates.push_back(dir / "content");
+        candidates.push_back(dir / ".." / "share" / "kestrelmoor" / "content");
+    }
+    candidates.emplace_back(KM_INSTALL_CONTENT_DIR);
+    candidates.emplace_back(KM_SOURCE_CONTENT_DIR);
+    for (auto& c : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(c, ec)) return c.lexically_normal();
+    }
+    return candidates.back();
+}
+
+}  // namespace km
