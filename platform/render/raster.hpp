@@ -1,0 +1,171 @@
+// Pixel-level building blocks of the renderer: integer boxes, premultiplied canvases, exact-area coverage of
+// polygons, paints, blending and box blurs. Everything here works in device pixels.
+//
+// [SECTION] boxes and canvases
+// [SECTION] coverage: polygons with non-zero winding, exact area per pixel
+// [SECTION] paints and blending
+// [SECTION] alpha masks and blurs
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/geometry.hpp"
+
+namespace km::render {
+
+// [SECTION] boxes and canvases
+
+// Half-open pixel box [x0, x1) x [y0, y1).
+struct IntRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    IntRect intersected(const IntRect& o) const {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    IntRect united(const IntRect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    IntRect inflated(int dx, int dy) const { return {x0 - dx, y0 - dy, x1 + dx, y1 + dy}; }
+    // The pixels a real rectangle touches.
+    static IntRect around(const Rect& r);
+    // The pixels whose centres lie inside a real rectangle (a crisp cut, as a mask makes).
+    static IntRect rounded(const Rect& r);
+};
+
+// Premultiplied 0xAARRGGBB pixels of a device box; `pixels` may point into someone else's image.
+struct Canvas {
+    IntRect box;
+    std::uint32_t* pixels = nullptr;
+    std::uint32_t* row(int y) { return pixels + std::ptrdiff_t(y - box.y0) * box.width() - box.x0; }
+    const std::uint32_t* row(int y) const {
+        return pixels + std::ptrdiff_t(y - box.y0) * box.width() - box.x0;
+    }
+};
+
+// [SECTION] coverage
+
+// Collects polygon edges over a box and yields, row by row, how much of each pixel lies inside
+// (non-zero winding: overlapping parts count once, opposite windings cut holes).
+class Coverage {
+  public:
+    void reset(const IntRect& box);
+    const IntRect& box() const { return box_; }
+    void addEdge(Point a, Point b);
+    void addPolygon(const Point* points, std::size_t count);
+
+    // row(y, x, count, cov): cov[i] in 0..255 is the coverage of pixel x + i. Rows without edges are skipped;
+    // the collected edges are used up.
+    template <class RowFn>
+    void sweep(RowFn&& row) {
+        const int w = box_.width();
+        for (int y = 0; y < box_.height(); ++y) {
+            int lo = rowMin_[y], hi = rowMax_[y];
+            if (lo > hi) continue;
+            float* acc = &acc_[std::size_t(y) * stride_];
+            float sum = 0;
+            int end = std::min(hi, w - 1);
+            for (int x = lo; x <= hi; ++x) {
+                sum += acc[x];
+                acc[x] = 0;
+                if (x <= end) {
+                    float c = std::min(std::abs(sum), 1.0f);
+                    cov_[x - lo] = std::uint8_t(c * 255.0f + 0.5f);
+                }
+            }
+            if (end >= lo) row(box_.y0 + y, box_.x0 + lo, end - lo + 1, cov_.data());
+        }
+        std::fill(rowMin_.begin(), rowMin_.end(), kNoEdge);
+        std::fill(rowMax_.begin(), rowMax_.end(), -1);
+    }
+
+  private:
+    static constexpr int kNoEdge = 1 << 30;
+    void addLine(Point a, Point b);  // x already within [0, width]
+
+    IntRect box_;
+    std::size_t stride_ = 0;
+    std::vector<float> acc_;  // per pixel, the change of the signed coverage from its left neighbour
+    std::vector<int> rowMin_, rowMax_;
+    std::vector<std::uint8_t> cov_;
+};
+
+// [SECTION] paints and blending
+
+// Multiplies the four channels of a pixel by f / 255 (f in 0..255), rounded.
+inline std::uint32_t scalePixel(std::uint32_t p, std::uint32_t f) {
+    std::uint32_t rb = (p & 0x00ff00ffu) * f + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((p >> 8) & 0x00ff00ffu) * f + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// Premultiplied source over destination.
+inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
+    return src + scalePixel(dst, 255 - (src >> 24));
+}
+
+// 0xRRGGBBAA (the content's colours) times an alpha, to premultiplied 0xAARRGGBB.
+std::uint32_t premultiply(std::uint32_t rgba, double alpha);
+// Premultiplied 0xAARRGGBB to straight alpha.
+std::uint32_t unpremultiply(std::uint32_t argb);
+
+struct GradientStopRgba {
+    double offset;
+    std::uint32_t rgba;
+};
+
+// What fills the covered pixels: one colour or a gradient looked up along a parameter that is an affine
+// function of the device position (linear: the x of `toGradient`; radial: the length of its x and y).
+struct Paint {
+    enum class Kind { Solid, Linear, Radial };
+    Kind kind = Kind::Solid;
+    std::uint32_t colour = 0;  // premultiplied
+    Matrix toGradient;
+    std::array<std::uint32_t, 256> ramp{};  // premultiplied colours along the gradient, 0 to 1
+
+    static Paint solid(std::uint32_t premultiplied);
+    // Stops sorted by offset; alpha multiplies every stop.
+    static Paint gradient(Kind kind, const Matrix& deviceToGradient,
+                          const std::vector<GradientStopRgba>& stops, double alpha);
+    bool invisible() const { return kind == Kind::Solid && colour == 0; }
+};
+
+// Paints a row of coverage values onto a canvas.
+void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov);
+// Composites a premultiplied layer over a canvas, times `alpha` (0..255), inside `box`.
+void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box);
+
+// [SECTION] alpha masks and blurs
+
+// A float alpha plane over a box; values outside it read as `outside`.
+struct AlphaMask {
+    IntRect box;
+    std::vector<float> a;
+    void reset(const IntRect& b) {
+        box = b;
+        a.assign(std::size_t(std::max(0, b.width())) * std::max(0, b.height()), 0.0f);
+    }
+    float* row(int y) { return a.data() + std::size_t(y - box.y0) * box.width() - box.x0; }
+    // Adds a coverage row as "union": m + c (1 - m).
+    void addRow(int y, int x, int count, const std::uint8_t* cov);
+};
+
+// Box blurs of width wx by wy pixels (real widths: the end taps weigh their fraction), repeated `passes`
+// times. Samples beyond the mask read as `outside`.
+void boxBlur(AlphaMask& mask, double wx, double wy, int passes, float outside);
+
+// How far `passes` box blurs of width w reach beyond the blurred shape.
+inline int blurReach(double w, int passes) {
+    return w <= 1 ? 0 : int(std::ceil(w / 2)) * passes + 1;
+}
+
+}  // namespace km::render

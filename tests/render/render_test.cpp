@@ -1,0 +1,563 @@
+// The renderer: probe pixels of small scenes built in code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/stage.hpp"
+#include "platform/render/renderer.hpp"
+#include "tests/platform/library_builder.hpp"
+
+namespace km {
+namespace {
+
+using test::graphic;
+using test::instance;
+using test::SymbolBuilder;
+
+constexpr Rgba kBackground = 0x202020ff;
+constexpr std::uint32_t kBackgroundArgb = 0xff202020;
+
+int red(std::uint32_t p) {
+    return int(p >> 16 & 0xff);
+}
+int green(std::uint32_t p) {
+    return int(p >> 8 & 0xff);
+}
+int blue(std::uint32_t p) {
+    return int(p & 0xff);
+}
+int alphaOf(std::uint32_t p) {
+    return int(p >> 24);
+}
+
+Shape rect(Rect r, Rgba colour, double radius = 0) {
+    Shape s = test::box(r.x, r.y, r.w, r.h);
+    s.fill.colour.rgba = colour;
+    s.radius = radius;
+    return s;
+}
+
+Shape ellipse(Rect r, Rgba colour) {
+    Shape s = rect(r, colour);
+    s.kind = Shape::Kind::Ellipse;
+    return s;
+}
+
+Shape text(std::string t, Rect box, Rgba colour, double size = 20, TextAlign align = TextAlign::Left) {
+    Shape s;
+    s.kind = Shape::Kind::Text;
+    s.rect = box;
+    s.text = std::move(t);
+    s.textStyle.size = size;
+    s.textStyle.colour.rgba = colour;
+    s.textStyle.align = align;
+    return s;
+}
+
+// The box around the pixels of an image region that differ from the background.
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+Ink inkOf(const Image& img, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+    if (x1 < 0) x1 = img.width;
+    if (y1 < 0) y1 = img.height;
+    Ink ink;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (img.at(x, y) == kBackgroundArgb) continue;
+            ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+            ++ink.count;
+        }
+    }
+    return ink;
+}
+
+// One symbol per test, "Scene", put on a stage and drawn; 1 design pixel = 1 image pixel unless a size says
+// otherwise.
+class RenderTest : public ::testing::Test {
+  protected:
+    void scene(std::vector<Shape> shapes) {
+        SymbolBuilder(lib, "Scene", 1).layer(graphic(std::move(shapes)));
+    }
+
+    Clip& start() {
+        stage = std::make_unique<Stage>(lib);
+        renderer = std::make_unique<Renderer>(lib);
+        clip = stage->create("Scene", "scene");
+        stage->root().addChild(clip);
+        return *clip;
+    }
+    // Starts over with an empty library, for the next case of a table.
+    void again() {
+        clip.reset();
+        renderer.reset();
+        stage.reset();
+        lib = {};
+    }
+    // The graphic child that holds the scene's shapes.
+    Clip& art() { return *clip->children().at(0); }
+
+    Image draw(int w = 160, int h = 120, std::optional<Matrix> m = std::nullopt, Rgba bg = kBackground) {
+        if (!stage) start();
+        Image img;
+        img.width = w, img.height = h;
+        renderer->draw(stage->root(), img, m ? *m : Matrix{}, bg);
+        return img;
+    }
+
+    Library lib;
+    std::unique_ptr<Stage> stage;
+    std::unique_ptr<Renderer> renderer;
+    ClipPtr clip;
+};
+
+// [SECTION] shapes
+
+TEST_F(RenderTest, FilledShapeHasItsColourInsideBackgroundOutsideAndAreaCoverageOnItsEdges) {
+    // Left edge at x = 10.25 and right edge at 49.5: pixel 10 is three quarters covered, pixel 49 half.
+    scene({rect({10.25, 10, 39.25, 30}, 0xff0000ff)});
+    Image img = draw();
+    EXPECT_EQ(img.at(30, 25), 0xffff0000u);
+    EXPECT_EQ(img.at(5, 25), kBackgroundArgb);
+    EXPECT_EQ(img.at(30, 45), kBackgroundArgb);
+    EXPECT_NEAR(red(img.at(10, 25)), 0x20 + (0xff - 0x20) * 0.75, 2);
+    EXPECT_NEAR(red(img.at(49, 25)), 0x20 + (0xff - 0x20) * 0.5, 2);
+    EXPECT_NEAR(green(img.at(49, 25)), 0x20 * 0.5, 2);
+    for (int x = 0; x < img.width; ++x) EXPECT_EQ(alphaOf(img.at(x, 25)), 255) << x;
+}
+
+TEST_F(RenderTest, EllipseAndRoundedCornersLeaveTheCornersOfTheirBoxes) {
+    scene({ellipse({0.5, 0, 60, 40}, 0x00ff00ff), rect({80, 0, 60, 40}, 0x0000ffff, 12)});
+    Image img = draw();
+    EXPECT_EQ(img.at(30, 20), 0xff00ff00u);
+    EXPECT_EQ(img.at(2, 2), kBackgroundArgb);
+    EXPECT_EQ(img.at(110, 20), 0xff0000ffu);
+    EXPECT_EQ(img.at(81, 1), kBackgroundArgb);
+    EXPECT_EQ(img.at(95, 1), 0xff0000ffu);  // the straight top edge beside the corner
+    // Exact coverage on a curve: the ellipse's rightmost point lies in the middle of pixel 60.
+    EXPECT_NEAR(green(img.at(60, 20)), 0x20 * 0.5 + 0xff * 0.5, 12);
+}
+
+TEST_F(RenderTest, NonZeroWindingFillsOverlapsAndCutsHolesWithOppositeContours) {
+    Shape same, opposite;
+    same.kind = opposite.kind = Shape::Kind::Path;
+    same.fill.kind = opposite.fill.kind = Fill::Kind::Solid;
+    same.fill.colour.rgba = opposite.fill.colour.rgba = 0xffffffff;
+    Polyline outer = {{0, 0}, {60, 0}, {60, 60}, {0, 60}};
+    Polyline inner = {{20, 20}, {40, 20}, {40, 40}, {20, 40}};
+    same.contours = {outer, inner};
+    Polyline reversed(inner.rbegin(), inner.rend());
+    Polyline shifted = outer;
+    for (auto& p : shifted) p.x += 80;
+    for (auto& p : reversed) p.x += 80;
+    opposite.contours = {shifted, reversed};
+    scene({same, opposite});
+    Image img = draw();
+    EXPECT_EQ(img.at(30, 30), 0xffffffffu);
+    EXPECT_EQ(img.at(110, 30), kBackgroundArgb);
+    EXPECT_EQ(img.at(85, 30), 0xffffffffu);
+}
+
+TEST_F(RenderTest, StrokeRingsTheFillAndLinesGetRoundCaps) {
+    Shape framed = rect({20, 20, 40, 40}, 0x0000ffff);
+    framed.stroke = {{0xffff00ff, {}}, 6};
+    Shape line;
+    line.kind = Shape::Kind::Line;
+    line.points = {{80, 40}, {140, 40}};
+    line.stroke = {{0xffffffff, {}}, 10};
+    scene({framed, line});
+    Image img = draw();
+    EXPECT_EQ(img.at(40, 40), 0xff0000ffu);
+    EXPECT_EQ(img.at(40, 18), 0xffffff00u);  // outer half of the stroke
+    EXPECT_EQ(img.at(40, 21), 0xffffff00u);  // inner half, over the fill
+    EXPECT_EQ(img.at(40, 14), kBackgroundArgb);
+    EXPECT_EQ(img.at(110, 40), 0xffffffffu);
+    EXPECT_EQ(img.at(110, 47), kBackgroundArgb);
+    EXPECT_EQ(img.at(77, 40), 0xffffffffu);      // the cap reaches half the width past the end
+    EXPECT_EQ(img.at(75, 35), kBackgroundArgb);  // and is round: its corner stays empty
+}
+
+TEST_F(RenderTest, AlphaIsTheProductOfShapeAndClipAlphas) {
+    struct Case {
+        double shapeAlpha, clipAlpha, expected;
+    };
+    for (Case c :
+         {Case{1, 1, 1}, Case{0.5, 1, 0.5}, Case{1, 0.5, 0.5}, Case{0.5, 0.5, 0.25}, Case{1, 0, 0}}) {
+        again();
+        Shape s = rect({0, 0, 40, 40}, 0xffffffff);
+        s.alpha = c.shapeAlpha;
+        scene({s});
+        start().setAlpha(c.clipAlpha);
+        Image img = draw(60, 60);
+        EXPECT_NEAR(red(img.at(20, 20)), 0x20 + (0xff - 0x20) * c.expected, 1.5)
+            << c.shapeAlpha << " x " << c.clipAlpha;
+    }
+}
+
+TEST_F(RenderTest, TranslucentColoursBlendOverWhatIsBelow) {
+    scene({rect({0, 0, 40, 40}, 0x0000ffff), rect({20, 0, 40, 40}, 0xff000080)});
+    Image img = draw(80, 60);
+    std::uint32_t p = img.at(30, 20);
+    EXPECT_NEAR(red(p), 0x80, 2);
+    EXPECT_NEAR(blue(p), 0x7f, 2);
+    EXPECT_NEAR(red(img.at(50, 20)), 0x20 + (0xff - 0x20) * 128 / 255, 2);
+}
+
+TEST_F(RenderTest, TransparentBackgroundGivesStraightAlpha) {
+    scene({rect({0, 0, 40, 40}, 0xff000080)});
+    Image img = draw(60, 60, std::nullopt, 0x00000000);
+    EXPECT_EQ(img.at(20, 20), 0x80ff0000u);
+    EXPECT_EQ(img.at(50, 50), 0u);
+}
+
+TEST_F(RenderTest, GradientsChangeAlongTheirAxisAndWithDistanceFromTheCentre) {
+    Shape linear = rect({0, 0, 100, 20}, 0);
+    linear.fill.kind = Fill::Kind::Linear;
+    linear.fill.from = {0, 0}, linear.fill.to = {100, 0};
+    linear.fill.stops = {{0, {0x000000ff, {}}}, {1, {0xff0000ff, {}}}};
+    Shape radial = rect({0, 40, 60, 60}, 0);
+    radial.fill.kind = Fill::Kind::Radial;
+    radial.fill.centre = {30, 70}, radial.fill.radius = 30;
+    radial.fill.stops = {{0, {0xffffffff, {}}}, {1, {0x0000ffff, {}}}};
+    scene({linear, radial});
+    Image img = draw();
+    int previous = -1;
+    for (int x = 0; x < 100; x += 10) {
+        int r = red(img.at(x, 10));
+        EXPECT_GT(r, previous) << x;
+        EXPECT_EQ(red(img.at(x, 3)), r);  // constant across the axis
+        previous = r;
+    }
+    EXPECT_NEAR(red(img.at(50, 10)), 128, 4);
+    EXPECT_GT(red(img.at(30, 70)), 240);
+    EXPECT_NEAR(red(img.at(45, 70)), 128, 6);
+    EXPECT_EQ(img.at(45, 70), img.at(30, 85));  // same distance, same colour
+    EXPECT_EQ(img.at(2, 42), 0xff0000ffu);      // beyond the radius: the last stop
+}
+
+TEST_F(RenderTest, ParameterColoursComeFromThePlacementAndFallBackToTheShapesColour) {
+    Shape s = rect({0, 0, 20, 20}, 0x00ff00ff);
+    s.fill.colour.param = "colour";
+    { SymbolBuilder(lib, "Swatch", 1).layer(graphic({s})); }
+    Placement red = instance("a", "Swatch", 1, 1, 0, 0), missing = instance("b", "Swatch", 1, 1, 40, 0);
+    red.params["colour"] = "#c0392b";
+    { SymbolBuilder(lib, "Scene", 1).layer(red).layer(missing); }
+    Image img = draw(80, 40);
+    EXPECT_EQ(img.at(10, 10), 0xffc0392bu);
+    EXPECT_EQ(img.at(50, 10), 0xff00ff00u);
+}
+
+TEST_F(RenderTest, ShadowIsABlurredOffsetCopyUnderTheShape) {
+    Shape s = rect({20, 20, 40, 40}, 0xffffffff);
+    s.shadow = Shadow{6, 6, 6, {0x000000ff, {}}};
+    scene({s});
+    Image img = draw();
+    EXPECT_EQ(img.at(40, 40), 0xffffffffu);
+    EXPECT_LT(red(img.at(40, 63)), 0x18);        // under the offset copy
+    EXPECT_EQ(img.at(40, 12), kBackgroundArgb);  // nothing on the far side
+    // Soft: the shadow fades out over a few pixels.
+    int a = red(img.at(40, 66)), b = red(img.at(40, 68)), c = red(img.at(40, 70));
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+}
+
+TEST_F(RenderTest, OutlinesStayTrueWhenTheSameShapeIsDrawnMuchLarger) {
+    scene({ellipse({0, 0, 20, 20}, 0xffffffff)});
+    draw(40, 40);  // the outline flattened for 1:1 first
+    Image big = draw(200, 200, Matrix::scale(8, 8));
+    // Every pixel well inside the circle of radius 80 is full, every one well outside empty: a polygon cut
+    // for 1:1 would stray most of a pixel from the curve here.
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            double d = std::hypot(x + 0.5 - 80, y + 0.5 - 80);
+            if (d < 80 - 1.2) wrong += red(big.at(x, y)) < 0xfd;
+            if (d > 80 + 1.2) wrong += big.at(x, y) != kBackgroundArgb;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RenderTest, ShapesMadeByCodeAreDrawnAsTheyAreNow) {
+    scene({});
+    start();
+    auto overlay = stage->create("Scene", "overlay");
+    stage->root().addChild(overlay);
+    overlay->setShapes(
+        std::make_shared<std::vector<Shape>>(std::vector<Shape>{rect({0, 0, 20, 20}, 0xff0000ff)}));
+    EXPECT_EQ(draw(80, 40).at(10, 10), 0xffff0000u);
+    overlay->setShapes(
+        std::make_shared<std::vector<Shape>>(std::vector<Shape>{ellipse({40, 0, 20, 20}, 0xff0000ff)}));
+    Image img = draw(80, 40);
+    EXPECT_EQ(img.at(10, 10), kBackgroundArgb);
+    EXPECT_EQ(img.at(50, 10), 0xffff0000u);
+}
+
+// [SECTION] the tree: visibility, masks, transforms
+
+TEST_F(RenderTest, InvisibleClipsAndTheirChildrenAreNotDrawn) {
+    scene({rect({0, 0, 40, 40}, 0xffffffff)});
+    start().setVisible(false);
+    EXPECT_EQ(inkOf(draw()).count, 0);
+    clip->setVisible(true);
+    art().setVisible(false);
+    EXPECT_EQ(inkOf(draw()).count, 0);
+    art().setVisible(true);
+    EXPECT_GT(inkOf(draw()).count, 0);
+}
+
+TEST_F(RenderTest, MaskCutsContentToItsRectangle) {
+    { SymbolBuilder(lib, "Board", 1).layer(graphic({rect({0, 0, 100, 100}, 0xffffffff)})); }
+    Placement window = instance("board", "Board", 1, 1, 10, 10);
+    window.mask = Rect{20, 20, 30, 40};  // in the board's coordinates
+    { SymbolBuilder(lib, "Scene", 1).layer(window); }
+    Image img = draw();
+    Ink ink = inkOf(img);
+    EXPECT_EQ(ink.left, 30);
+    EXPECT_EQ(ink.top, 30);
+    EXPECT_EQ(ink.width(), 30);
+    EXPECT_EQ(ink.height(), 40);
+    EXPECT_EQ(ink.count, 30 * 40);
+}
+
+TEST_F(RenderTest, DesignIsStretchedToTheImage) {
+    scene({rect({100, 60, 200, 120}, 0xffffffff)});
+    Image img = draw(1600, 600, designToImage(1600, 600));
+    Ink ink = inkOf(img);
+    EXPECT_EQ(ink.left, 200);
+    EXPECT_EQ(ink.right, 599);
+    EXPECT_EQ(ink.top, 75);
+    EXPECT_EQ(ink.bottom, 224);
+}
+
+// [SECTION] text
+
+TEST_F(RenderTest, TextDrawsInItsColourInsideItsBoxWithAMissingFontFallingBack) {
+    lib.fonts["regular"] = "/nonexistent/font.ttf";
+    scene({text("Kestrelmoor", {10, 10, 140, 40}, 0xffcc00ff)});
+    Image img = draw();
+    Ink ink = inkOf(img);
+    ASSERT_GT(ink.count, 100);
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 150);
+    EXPECT_GE(ink.top, 10);
+    EXPECT_LE(ink.bottom, 50);
+    int solid = 0;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 10; x < 150; ++x) solid += img.at(x, y) == 0xffffcc00u;
+    EXPECT_GT(solid, 30);  // glyph stems in the text's own colour, not a blur of it
+    // Vertically centred: as much room above the ink as below it, give or take the descender.
+    EXPECT_NEAR(ink.top - 10, 50 - ink.bottom, 6);
+}
+
+TEST_F(RenderTest, TextIsAlignedAndWrappedInItsBox) {
+    for (TextAlign align : {TextAlign::Left, TextAlign::Right, TextAlign::Centre}) {
+        again();
+        scene({text("Go", {0, 0, 160, 40}, 0xffffffff, 20, align)});
+        Ink ink = inkOf(draw());
+        int leftRoom = ink.left, rightRoom = 159 - ink.right;
+        switch (align) {
+            case TextAlign::Left:
+                EXPECT_LT(leftRoom, 4);
+                break;
+            case TextAlign::Right:
+                EXPECT_LT(rightRoom, 4);
+                break;
+            case TextAlign::Centre:
+                EXPECT_NEAR(leftRoom, rightRoom, 3);
+                break;
+        }
+    }
+    again();
+    scene({text("one two three four five six", {0, 0, 80, 120}, 0xffffffff)});
+    Ink wrapped = inkOf(draw());
+    EXPECT_LE(wrapped.right, 80);
+    EXPECT_GT(wrapped.height(), 3 * 20);  // several lines
+}
+
+TEST_F(RenderTest, TextScalesWithTheWindowOnEachAxis) {
+    scene({text("Kestrelmoor", {0, 0, 400, 60}, 0xffffffff, 30)});
+    Ink small = inkOf(draw(800, 480, designToImage(800, 480)));
+    Ink stretched = inkOf(draw(1600, 600, designToImage(1600, 600)));
+    EXPECT_NEAR(double(stretched.width()) / small.width(), 2.0, 0.1);
+    EXPECT_NEAR(double(stretched.height()) / small.height(), 1.25, 0.1);
+}
+
+TEST_F(RenderTest, TextFieldsShowTheirCurrentTextAndRotatedTextTurns) {
+    Placement field;
+    field.name = "Scoretxt";
+    field.keys = {Keyframe{}};
+    field.textField = TextField{{0, 0, 100, 30}, {}, "0"};
+    field.textField->style.size = 22;
+    field.textField->style.colour.rgba = 0xffffffff;
+    { SymbolBuilder(lib, "Scene", 1).layer(field); }
+    start();
+    Clip& score = clip->at("Scoretxt");
+    int one = inkOf(draw()).width();
+    score.setText("000000");
+    int six = inkOf(draw()).width();
+    EXPECT_GT(six, 4 * one);
+    score.setRotation(90);
+    score.setPosition(60, 0);
+    Ink turned = inkOf(draw());
+    EXPECT_GT(turned.height(), 4 * turned.width());
+}
+
+// [SECTION] glow filters
+
+class GlowTest : public RenderTest {
+  protected:
+    // A red 40 x 40 square at (60, 40) with a glow.
+    Image glowing(Glow g) {
+        scene({rect({60, 40, 40, 40}, 0xff0000ff)});
+        start();
+        art().setGlow(g);
+        return draw();
+    }
+};
+
+TEST_F(GlowTest, OuterGlowColoursPixelsJustOutsideTheShape) {
+    Image img = glowing(Glow{0x00ff00ff, 1, 8, 8, 2, 1, false, false});
+    EXPECT_EQ(img.at(80, 60), 0xffff0000u);  // the shape itself, on top
+    EXPECT_GT(green(img.at(57, 60)), 0x60);
+    EXPECT_LE(red(img.at(57, 60)), 0x20);  // the glow brings no red
+    EXPECT_GT(green(img.at(80, 82)), 0x60);
+    EXPECT_EQ(img.at(30, 60), kBackgroundArgb);  // beyond its reach
+}
+
+TEST_F(GlowTest, InnerGlowColoursPixelsInsideAlongTheEdges) {
+    Image img = glowing(Glow{0x00ff00ff, 1, 8, 8, 2, 1, true, false});
+    EXPECT_EQ(img.at(57, 60), kBackgroundArgb);
+    EXPECT_GT(green(img.at(61, 60)), 0x60);
+    EXPECT_EQ(img.at(80, 60), 0xffff0000u);  // the middle, out of the glow's reach
+}
+
+TEST_F(GlowTest, KnockoutLeavesOnlyTheGlow) {
+    Image outer = glowing(Glow{0x00ff00ff, 1, 8, 8, 2, 1, false, true});
+    EXPECT_EQ(outer.at(80, 60), kBackgroundArgb);
+    EXPECT_GT(green(outer.at(57, 60)), 0x60);
+    again();
+    Image inner = glowing(Glow{0x00ff00ff, 1, 8, 8, 2, 1, true, true});
+    EXPECT_EQ(inner.at(80, 60), kBackgroundArgb);
+    EXPECT_EQ(inner.at(57, 60), kBackgroundArgb);
+    EXPECT_GT(green(inner.at(61, 60)), 0x60);
+    EXPECT_LT(red(inner.at(61, 60)), 0x30);
+}
+
+TEST_F(GlowTest, AlphaAboveOneMeansOpaqueAndStrengthSaturates) {
+    Image one = glowing(Glow{0x00ff00ff, 1, 8, 8, 7, 5, false, false});
+    again();
+    Image five = glowing(Glow{0x00ff00ff, 5, 8, 8, 7, 5, false, false});
+    EXPECT_EQ(one.pixels, five.pixels);
+    EXPECT_EQ(five.at(58, 60), 0xff00ff00u);  // strength 7 makes the edge of the glow solid
+    again();
+    Image faint = glowing(Glow{0x00ff00ff, 0.5, 8, 8, 7, 5, false, false});
+    EXPECT_NEAR(green(faint.at(58, 60)), 0x20 + (0xff - 0x20) / 2, 2);
+}
+
+TEST_F(GlowTest, GlowFollowsTheClipAndItsAlpha) {
+    scene({rect({60, 40, 40, 40}, 0xff0000ff)});
+    start();
+    art().setGlow(Glow{0x00ff00ff, 1, 8, 8, 2, 1, false, false});
+    clip->setX(20);
+    clip->setAlpha(0.5);
+    Image img = draw();
+    EXPECT_NEAR(red(img.at(100, 60)), 0x20 + (0xff - 0x20) / 2, 2);
+    EXPECT_GT(green(img.at(77, 60)), 0x30);
+    EXPECT_EQ(img.at(57, 60), kBackgroundArgb);
+}
+
+TEST_F(RenderTest, PicturesMatchAcrossResolutions) {
+    Shape band = rect({0, 0, 200, 30}, 0);
+    band.fill.kind = Fill::Kind::Linear;
+    band.fill.to = {200, 0};
+    band.fill.stops = {{0, {0x3a5f8aff, {}}}, {1, {0xe0c070ff, {}}}};
+    Shape framed = rect({20, 50, 60, 40}, 0x2e8b57ff, 8);
+    framed.stroke = {{0xffffffff, {}}, 3};
+    scene({band, framed, ellipse({120, 50, 50, 50}, 0xc0392bff)});
+    start();
+    art().setGlow(Glow{0xffff00ff, 1, 10, 10, 2, 2, false, false});
+    Image half = draw(100, 60, Matrix::scale(0.5, 0.5));
+    Image full = draw(200, 120);
+    double total = 0;
+    int worst = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            for (int shift : {0, 8, 16}) {
+                int sum = 0;
+                for (int k = 0; k < 4; ++k) sum += int(full.at(2 * x + k % 2, 2 * y + k / 2) >> shift & 0xff);
+                int d = std::abs(sum / 4 - int(half.at(x, y) >> shift & 0xff));
+                total += d, worst = std::max(worst, d);
+            }
+        }
+    }
+    EXPECT_LT(total / (100 * 60 * 3), 1.5);
+    EXPECT_LT(worst, 40);
+}
+
+// [SECTION] files
+
+TEST_F(RenderTest, ScreenshotSavesAsPngAndReadsBackTheSame) {
+    lib.fonts["regular"] = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
+    lib.fonts["bold"] = "/usr/share/fonts/truetype/lato/Lato-Bold.ttf";
+    Shape sky = rect({0, 0, 800, 480}, 0);
+    sky.fill.kind = Fill::Kind::Linear;
+    sky.fill.to = {0, 480};
+    sky.fill.stops = {{0, {0x1d3557ff, {}}}, {1, {0x457b9dff, {}}}};
+    Shape card = rect({200, 90, 400, 300}, 0xf1faeeff, 24);
+    card.shadow = Shadow{0, 8, 16, {0x00000066, {}}};
+    Shape title = text("Kestrelmoor", {200, 110, 400, 70}, 0x1d3557ff, 48, TextAlign::Centre);
+    title.textStyle.font = "bold";
+    Shape body = text("Find the way out of the old house before the lamp goes dark.", {240, 180, 320, 80},
+                      0x333333ff, 22, TextAlign::Centre);
+    Shape lamp = ellipse({370, 280, 60, 60}, 0xe9c46aff);
+    lamp.stroke = {{0x8d6e1fff, {}}, 3};
+    Shape pane;
+    pane.kind = Shape::Kind::Polygon;
+    pane.points = {{250, 340}, {300, 290}, {340, 340}};
+    pane.fill = {
+        Fill::Kind::Radial, {}, {}, {}, {295, 320}, 40, {{0, {0xe76f51ff, {}}}, {1, {0x9b2226ff, {}}}}};
+    { SymbolBuilder(lib, "Lamp", 1).layer(graphic({lamp})); }
+    {
+        SymbolBuilder(lib, "Scene", 1)
+            .layer(graphic({sky, card, title, body, pane}))
+            .layer(instance("lamp", "Lamp", 1, 1));
+    }
+    start();
+    clip->at("lamp").setGlow(Glow{0xffd166ff, 1, 24, 24, 2, 2, false, false});
+    Image img = draw(800, 480);
+    std::string path = (std::filesystem::current_path() / "render_fixture.png").string(), error;
+    ASSERT_TRUE(Renderer::savePng(img, path, &error)) << error;
+    Image back;
+    ASSERT_TRUE(Renderer::loadPng(path, back, &error)) << error;
+    EXPECT_EQ(back.width, 800);
+    EXPECT_EQ(back.height, 480);
+    EXPECT_EQ(back.pixels, img.pixels);
+}
+
+TEST(RendererFiles, PngKeepsStraightAlphaAndErrorsNameTheFile) {
+    Image img{2, 2, {0xff000000, 0x80ffffff, 0, 0x40123456}};
+    std::string path = ::testing::TempDir() + "render_alpha.png", error;
+    ASSERT_TRUE(Renderer::savePng(img, path, &error)) << error;
+    Image back;
+    ASSERT_TRUE(Renderer::loadPng(path, back, &error)) << error;
+    EXPECT_EQ(back.pixels, img.pixels);
+
+    EXPECT_FALSE(Renderer::savePng(img, "/nonexistent/dir/shot.png", &error));
+    EXPECT_NE(error.find("/nonexistent/dir/shot.png"), std::string::npos);
+    EXPECT_FALSE(Renderer::loadPng("/nonexistent/shot.png", back, &error));
+    EXPECT_NE(error.find("/nonexistent/shot.png"), std::string::npos);
+    EXPECT_FALSE(Renderer::savePng(Image{3, 3, {}}, "/tmp/never.png", &error));
+}
+
+}  // namespace
+}  // namespace km
