@@ -288,8 +288,8 @@ void readKeys(const Value& v, Placement& p) {
         shorthand.x = xy.x, shorthand.y = xy.y;
     }
     readLook(v, shorthand);
-    bool hasShorthand = false;
-    for (auto k : {"at", "scale", "rotation", "alpha", "visible"}) hasShorthand = hasShorthand || v.has(k);
+    bool hasShorthand =
+        shorthand.x || shorthand.scaleX || shorthand.rotation || shorthand.alpha || shorthand.visible;
 
     std::optional<Value> firstKey;
     if (auto keys = v.get("keys")) {

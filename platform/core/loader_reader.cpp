@@ -33,7 +33,8 @@ void fail(const Where& where, std::string_view what) {
 
 namespace {
 
-std::string typeName(const Json& j) {
+// What a value of the wrong type is, for messages: numbers and truth values are shown as they are.
+std::string describe(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null:
             return "null";
@@ -43,14 +44,8 @@ std::string typeName(const Json& j) {
             return "a list";
         case Json::value_t::string:
             return "a string";
-        case Json::value_t::boolean:
-            return "true or false";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return "a number";
         default:
-            return "something else";
+            return j.dump();
     }
 }
 
@@ -185,7 +180,7 @@ Json parseContent(const std::string& text, std::string_view file) {
 // [SECTION] values
 
 void Value::wrongType(std::string_view expected) const {
-    fail("expected " + std::string(expected) + ", got " + typeName(*json_));
+    fail("expected " + std::string(expected) + ", got " + describe(*json_));
 }
 
 void Value::allowKeys(std::initializer_list<std::string_view> known) const {

@@ -331,12 +331,13 @@ struct BadContent {
     std::string problem;                                     // and what it says is wrong
 };
 
-// One symbol "A" in a.jsonc with the given layers, or the given symbol body.
+// a.jsonc with one symbol "A" of this body.
 std::vector<std::pair<std::string, std::string>> symbolA(const std::string& body) {
     return {{"a.jsonc", R"({ "symbols": { "A": )" + body + " } }"}};
 }
-std::vector<std::pair<std::string, std::string>> layersOfA(const std::string& layers, int frames = 4) {
-    return symbolA(R"({ "frames": )" + std::to_string(frames) + R"(, "layers": [ )" + layers + " ] }");
+// a.jsonc with one symbol "A" of four frames and these layers.
+std::vector<std::pair<std::string, std::string>> layersOfA(const std::string& layers) {
+    return symbolA(R"({ "frames": 4, "layers": [ )" + layers + " ] }");
 }
 const std::string kBox = R"("shapes": [ { "rect": [0, 0, 10, 10], "fill": "#000000" } ])";
 
@@ -368,6 +369,8 @@ const BadContent kBadContent[] = {
      ""},
     {"a wrong type", symbolA(R"({ "frames": "2" })"), "a.jsonc: symbol A: frames: expected a whole number",
      "got a string"},
+    {"a fraction for a whole number", symbolA(R"({ "frames": 2.5 })"),
+     "a.jsonc: symbol A: frames: ", "expected a whole number, got 2.5"},
     {"a wrong type in a list", layersOfA(R"({ "symbol": "B", "at": [1, "2"] })"),
      "a.jsonc: symbol A: layers[0].at[1]: expected a number", ""},
     {"a missing required field", layersOfA(R"({ "shapes": [ { "text": "Hi" } ] })"),
@@ -472,7 +475,9 @@ const BadContent kBadContent[] = {
      "a.jsonc: symbol A: layers[0].textField.align: ", "left, center or right"},
 };
 
-void PrintTo(const BadContent& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BadContent& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LoaderRefuses : public ::testing::TestWithParam<BadContent> {};
 
