@@ -12,6 +12,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +132,56 @@ private:
     std::shared_ptr<InterstitialAd> interstitial_;
     std::shared_ptr<RewardedAd> rewarded_;
     // The shell's own private operations and state go below; keep the public contract above stable.
+
+    // Screens: the main timeline's label scripts and what they arm.
+    void GAME_START_FUN();
+    void MAIN_LOADER_FUN();
+    void loader_FUN1();
+    void loader_FUN2();
+    void loader_FUN3();
+    void loader_FUN4();
+    void loader_FUN5();
+    void PLAY_PAGE_FUN();
+    void INSTRUCTION_PAGE_FUN();
+    void LEVEL_SELECT_PAGE_FUN();
+    void SELECT_LEVEL_FUN(Clip& button);
+    void Ad_Show_Func();
+    void Yes_Tween();
+    void No_Tween();
+    void GAME_PROCESS_FUN();
+    void GAMELEVEL_START_FUN();
+    void LEVEL_FUN(int n);
+    void GAME_AD_FUN();
+    void ADSCLIP_2();
+    void ADS_SUBCLIP_4();
+    bool unlocked(int n) const;  // level 1 always; 2 and 3 once unlocked in this run
+    // The level buttons' looks from the unlock marks: open (frame 1) or locked (frame 2).
+    void showLevelLooks();
+
+    // Where the game is.
+    bool onScreen(std::string_view label) const;
+    Clip& loader() const;
+    bool loaderInA4Stretch() const;
+    bool curtainRunning() const;  // the curtain is on its running span (frame 2 or later)
+    bool adBreakShowing() const;  // nMc at "a2"
+    // Interstitials are offered only in the foreground with the exit dialog down.
+    bool canOfferInterstitial() const;
+    bool admob() const;
+    // Whether the shell still holds the controllers it held when the end-of-level ad break began.
+    bool breakLevelHeld() const { return breakGeneration_ == levelGeneration_; }
+    // Calls REMOVE_LIST and FINAL_PAGE_FUN of the controller of LEVEL_NUM, unless its break was left.
+    void finishLevel();
+    void saveRunningLevel();
+    std::unique_ptr<LevelController>* slot(int n);  // null outside 1..3
+
+    static void showDialog(Clip& dialog);
+    static void parkDialog(Clip& dialog);
+    void arm(Clip& button, const std::string& key, std::function<void()> fn);
+    void log(const std::string& line);
+
+    // Counts every change of the held controllers, so a delayed finish can tell that its level is gone.
+    std::uint64_t levelGeneration_ = 0;
+    std::uint64_t breakGeneration_ = 0;  // levelGeneration_ when the end-of-level ad break began
 
     Owner owner_;  // last: dies first
 };
