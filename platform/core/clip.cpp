@@ -359,9 +359,8 @@ void Clip::rebuildChildren() {
         if (p.start && c->symbol_) {
             int f = 1;
             const std::string& st = *p.start;
-            if (std::from_chars(st.data(), st.data() + st.size(), f).ec != std::errc()) {
-                f = c->symbol_->frameOf(st).value_or(1);
-            }
+            auto [end, ec] = std::from_chars(st.data(), st.data() + st.size(), f);
+            if (ec != std::errc() || end != st.data() + st.size()) f = c->symbol_->frameOf(st).value_or(1);
             if (f != 1 && f >= 1 && f <= c->totalFrames()) {
                 c->frame_ = f;
                 c->rebuildChildren();
