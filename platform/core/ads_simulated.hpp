@@ -17,7 +17,8 @@ namespace km {
 class SimulatedAds : public AdService {
 public:
     enum class Mode { Fill, NoFill, Unsupported };
-    static constexpr int kNoFillError = 3;  // the error code of a load that found no ad
+    static constexpr int kNoFillError = 3;    // the error code of a load that found no ad
+    static constexpr int kShowBusyError = 1;  // failed to show: another full-screen ad is up
 
     struct Settings {
         Mode mode = Mode::Fill;
