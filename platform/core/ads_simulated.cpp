@@ -357,6 +357,7 @@ bool SimulatedAds::isSupported() const {
 bool SimulatedAds::supportsAdMob() const {
     return impl_->supported();
 }
+// Nothing to set up: the simulated network needs no platform selection, and initialise() works without it.
 void SimulatedAds::setupAdMob() {}
 
 void SimulatedAds::initialise() {
