@@ -1,0 +1,183 @@
+#include "tools/scenario/cli.hpp"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/loader.hpp"
+#include "tools/scenario/session.hpp"
+
+namespace km::scenario {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestrelmoor-scenario [options] FILE...\n"
+    "  runs each scenario on a fresh temporary store and prints PASS file or FAIL file:line: message\n"
+    "options:\n"
+    "  --store DIR       keep the store in DIR across runs\n"
+    "  --trace           print every label script by its name as it runs\n"
+    "  --shot FILE.png   render the final state of each scenario\n"
+    "  --content DIR     the content folder (default: the game's own)\n"
+    "  --fixture         show the content's \"Main\" symbol alone, without the game\n";
+
+struct Options {
+    std::optional<fs::path> store;
+    bool trace = false;
+    std::optional<fs::path> shot;
+    std::optional<fs::path> content;
+    bool fixture = false;
+    std::vector<std::string> files;
+};
+
+// nullopt (with the reason in `problem`, empty for --help) when the command line is not one to run.
+std::optional<Options> parseOptions(int argc, const char* const* argv, std::string* problem) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 < argc) return std::string(argv[++i]);
+            *problem = a + " needs a value";
+            return std::nullopt;
+        };
+        if (a == "--help" || a == "-h") {
+            problem->clear();
+            return std::nullopt;
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--fixture") {
+            o.fixture = true;
+        } else if (a == "--store" || a == "--shot" || a == "--content") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            (a == "--store" ? o.store : a == "--shot" ? o.shot : o.content) = fs::path(*v);
+            if (a == "--shot" && !v->ends_with(".png")) {
+                *problem = "--shot takes a .png file: " + *v;
+                return std::nullopt;
+            }
+        } else if (a.starts_with("-")) {
+            *problem = "unknown option " + a;
+            return std::nullopt;
+        } else {
+            o.files.push_back(a);
+        }
+    }
+    if (o.files.empty()) {
+        *problem = "no scenario file given";
+        return std::nullopt;
+    }
+    return o;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path executablePath(const char* argv0) {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::absolute(argv0, ec) : self;
+}
+
+// A fresh folder for one scenario's store, removed when it goes.
+class TemporaryFolder {
+  public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "kestrelmoor-scenario-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+}  // namespace
+
+int runScenarios(int argc, const char* const* argv, const GameStarter& game, std::ostream& out,
+                 std::ostream& err) {
+    std::string problem;
+    auto options = parseOptions(argc, argv, &problem);
+    if (!options) {
+        if (problem.empty()) {
+            out << kUsage;
+            return 0;
+        }
+        err << "kestrelmoor-scenario: " << problem << "\n" << kUsage;
+        return 2;
+    }
+
+    // Every file parses before anything runs.
+    std::vector<Script> scripts;
+    bool syntaxErrors = false;
+    for (auto& file : options->files) {
+        auto text = readFile(file);
+        if (!text) {
+            err << "kestrelmoor-scenario: cannot read " << file << "\n";
+            syntaxErrors = true;
+            continue;
+        }
+        auto parsed = parseScript(*text, file);
+        if (!parsed.script) {
+            err << file << ":" << parsed.error.line << ": syntax error: " << parsed.error.message << "\n";
+            syntaxErrors = true;
+            continue;
+        }
+        scripts.push_back(std::move(*parsed.script));
+    }
+    if (syntaxErrors) return 2;
+
+    fs::path content = options->content ? *options->content : findContentDir(executablePath(argv[0]));
+    LoadResult loaded = loadLibrary(content);
+    if (!loaded.library) {
+        err << "kestrelmoor-scenario: cannot load the content in " << content.string() << ": " << loaded.error
+            << "\n";
+        return 2;
+    }
+    GameStarter starter = options->fixture ? fixtureStarter() : game;
+
+    int passed = 0, failed = 0;
+    for (const Script& script : scripts) {
+        std::optional<TemporaryFolder> temporary;
+        if (!options->store) temporary.emplace();
+        fs::path store = options->store ? *options->store : temporary->path();
+        Outcome outcome;
+        if (store.empty()) {
+            outcome = {false, 0, "cannot make a temporary folder for the store"};
+        } else {
+            Session session(*loaded.library, starter, store, out, options->trace);
+            outcome = session.run(script);
+            if (options->shot && !session.shot(*options->shot, &problem))
+                err << script.file << ": no shot: " << problem << "\n";
+        }
+        if (outcome.passed) {
+            ++passed;
+            out << "PASS " << script.file << "\n";
+        } else {
+            ++failed;
+            out << "FAIL " << script.file << ":" << outcome.line << ": " << outcome.message << "\n";
+        }
+    }
+    out << passed << " passed, " << failed << " failed\n";
+    return failed ? 1 : 0;
+}
+
+}  // namespace km::scenario

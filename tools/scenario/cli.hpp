@@ -1,0 +1,17 @@
+// The command line of kestrelmoor-scenario, apart from the choice of game, so runner variants (a test's own
+// level, say) can reuse it with their starter.
+#pragma once
+
+#include <ostream>
+
+#include "tools/scenario/game.hpp"
+
+namespace km::scenario {
+
+// Runs the scenario files named on the command line and prints `PASS file` or `FAIL file:line: message`
+// for each, then `N passed, M failed`. Returns 0 when all pass, 1 when any fails, 2 on a usage or syntax
+// error (nothing runs then). `game` is started unless --fixture asks for the content alone.
+int runScenarios(int argc, const char* const* argv, const GameStarter& game, std::ostream& out,
+                 std::ostream& err);
+
+}  // namespace km::scenario

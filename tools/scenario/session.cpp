@@ -1,0 +1,414 @@
+#include "tools/scenario/session.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+#include "platform/core/log.hpp"
+#include "tools/scenario/eval.hpp"
+#if KM_SCENARIO_RENDER
+#include "platform/render/renderer.hpp"
+#endif
+
+namespace km::scenario {
+
+namespace {
+
+SimulatedAds::Settings adSettings(SimulatedAds::Mode mode) {
+    SimulatedAds::Settings s;
+    s.mode = mode;
+    s.loadDelayMs = Session::kAdLoadDelayMs;
+    return s;
+}
+
+std::string milliseconds(double ms) {
+    return formatValue(ms) + " ms";
+}
+
+}  // namespace
+
+// One process of the app. Members are built in order and destroyed in reverse: the game goes first, the
+// stage last.
+struct Session::App {
+    explicit App(Session& s)
+        : stage(s.library_, kFps),
+          store(s.storeFolder_, stage.log()),
+          ads(stage, adSettings(s.adsMode_)),
+          services{lifecycle, s.network_, s.browser_, s.sound_, ads, store},
+          world{stage, services, s.network_, s.browser_, s.sound_, ads, lifecycle, store} {
+        stage.log().setSink([&s](LogLevel level, const std::string& message) {
+            if (level == LogLevel::ContentError) {
+                s.contentErrors_.push_back(message);
+            } else if (level != LogLevel::Debug || s.trace_) {
+                static const char* names[] = {"debug", "info", "warning", "content error"};
+                std::cerr << s.file_ << ": " << names[int(level)] << ": " << message << "\n";
+            }
+        });
+        if (s.trace_) {
+            stage.setTrace([&s, this](const std::string& name) {
+                s.out_ << "trace " << milliseconds(stage.nowMs()) << " " << name << "\n";
+            });
+        }
+    }
+
+    Stage stage;
+    Lifecycle lifecycle;
+    Store store;
+    SimulatedAds ads;
+    Services services;
+    World world;
+    std::unique_ptr<Game> game;
+};
+
+Session::Session(const Library& library, GameStarter starter, std::filesystem::path storeFolder,
+                 std::ostream& out, bool trace)
+    : library_(library),
+      starter_(std::move(starter)),
+      storeFolder_(std::move(storeFolder)),
+      out_(out),
+      trace_(trace) {}
+
+Session::~Session() = default;
+
+// [SECTION] running a script
+
+Outcome Session::run(const Script& script) {
+    file_ = script.file;
+    // Each step is judged by what it did: a content error it caused fails it first, then its own failure.
+    auto step = [&](int line,
+                    const std::function<std::optional<std::string>()>& fn) -> std::optional<Outcome> {
+        size_t errorsBefore = contentErrors_.size();
+        std::optional<std::string> failure;
+        try {
+            failure = fn();
+        } catch (const std::exception& e) {
+            failure = std::string("the game threw: ") + e.what();
+        }
+        if (contentErrors_.size() > errorsBefore)
+            return Outcome{false, line, "content error: " + contentErrors_[errorsBefore]};
+        if (failure) return Outcome{false, line, *failure};
+        return std::nullopt;
+    };
+    auto start = [&]() -> std::optional<std::string> {
+        startApp();
+        if (!app_->game) return "the game did not start";
+        return std::nullopt;
+    };
+    if (auto failed = step(1, start)) {
+        failed->message = "at start-up: " + failed->message;
+        return *failed;
+    }
+    for (const Command& cmd : script.commands) {
+        auto act = [&]() -> std::optional<std::string> {
+            if (cmd.verb == Command::Verb::Restart) return start();
+            return execute(cmd);
+        };
+        if (auto failed = step(cmd.line, act)) return *failed;
+    }
+    return Outcome{};
+}
+
+void Session::startApp() {
+    app_.reset();
+    app_ = std::make_unique<App>(*this);
+    app_->stage.dispatch("start", [this] { app_->game = starter_(app_->world); });
+}
+
+// [SECTION] commands
+
+std::optional<std::string> Session::execute(const Command& cmd) {
+    using Verb = Command::Verb;
+    Stage& stage = app_->stage;
+    switch (cmd.verb) {
+        case Verb::Wait:
+            passTime(cmd.ms);
+            return std::nullopt;
+        case Verb::Until: {
+            double deadline = stage.nowMs() + cmd.ms;
+            size_t errorsBefore = contentErrors_.size();
+            while (true) {
+                auto failure = verify(cmd.check);
+                if (!failure) return std::nullopt;
+                if (exited()) return "the app has exited, so it stays so: " + *failure;
+                if (stage.nowMs() >= deadline)
+                    return "still not so after " + milliseconds(cmd.ms) + ": " + *failure;
+                runFrame();
+                if (contentErrors_.size() > errorsBefore) return failure;
+            }
+        }
+        case Verb::Tap:
+        case Verb::Press:
+        case Verb::TapAt:
+        case Verb::PressAt: {
+            Point at = cmd.at;
+            if (cmd.verb == Verb::Tap || cmd.verb == Verb::Press) {
+                std::string problem;
+                auto centre = centreOf(cmd.target, &problem);
+                if (!centre) return problem;
+                at = *centre;
+            }
+            if (!pointerReachesGame()) return std::nullopt;
+            stage.pointerMove(at);
+            stage.pointerDown(at);
+            settle();
+            if (cmd.verb == Verb::Tap || cmd.verb == Verb::TapAt) release();
+            return std::nullopt;
+        }
+        case Verb::Move:
+            moveOver(cmd.at, cmd.frames);
+            return std::nullopt;
+        case Verb::Release:
+            release();
+            return std::nullopt;
+        case Verb::Drag: {
+            std::string icon = "md" + std::to_string(cmd.item);
+            ClipRef iconRef{
+                ClipRef::Root::Level, {"PAN_MC", "CONT_MC", icon}, "@level.PAN_MC.CONT_MC." + icon};
+            std::string problem;
+            auto from = centreOf(iconRef, &problem);
+            if (!from) return problem;
+            auto to = centreOf(cmd.target, &problem);
+            if (!to) return problem;
+            if (!pointerReachesGame()) return std::nullopt;
+            stage.pointerMove(*from);
+            stage.pointerDown(*from);
+            settle();
+            moveOver(*to, kDragFrames);
+            release();
+            return std::nullopt;
+        }
+        case Verb::Key:
+            notice("key", [this, key = cmd.key] {
+                KeyEvent e{key};
+                app_->lifecycle.keyPressed.emit(e);
+                // The back key's default action closes the app.
+                if (key == km::Key::Back && !e.defaultPrevented) app_->lifecycle.exit();
+            });
+            return std::nullopt;
+        case Verb::Deactivate:
+            notice("deactivate", [this] { app_->lifecycle.deactivated.emit(); });
+            return std::nullopt;
+        case Verb::Activate:
+            notice("stage activate", [this] { app_->lifecycle.stageActivated.emit(); });
+            notice("activate", [this] { app_->lifecycle.activated.emit(); });
+            return std::nullopt;
+        case Verb::Network:
+            network_.setOnline(cmd.online);
+            notice("network change", [this] { network_.changed.emit(); });
+            return std::nullopt;
+        case Verb::Ads:
+            adsMode_ = cmd.adsMode;
+            app_->ads.setMode(cmd.adsMode);
+            return std::nullopt;
+        case Verb::CloseAd: {
+            if (!app_->ads.fullScreenUp()) return std::string("no full-screen ad is up to close");
+            notice("close ad", [this] { app_->ads.closeAd(); });
+            return std::nullopt;
+        }
+        case Verb::Restart:
+            return std::nullopt;  // run() rebuilds the app
+        case Verb::Shot: {
+            std::string problem;
+            if (!shot(cmd.file, &problem)) return problem;
+            return std::nullopt;
+        }
+        case Verb::Expect:
+            return verify(cmd.check);
+        case Verb::Print: {
+            std::string problem;
+            auto v = evaluate(cmd.expr, &problem);
+            out_ << file_ << ":" << cmd.line << ": " << cmd.expr.text << " = "
+                 << (v ? formatValue(*v) : problem) << "\n";
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Session::verify(const Check& c) {
+    std::string expected = c.expr.text + " " + std::string(opText(c.op)) + " " + c.valueText;
+    std::string problem;
+    auto actual = evaluate(c.expr, &problem);
+    if (!actual) return "expected " + expected + ", but " + problem;
+    auto holds = compare(*actual, c.op, c.value, &problem);
+    if (!holds) return "expected " + expected + ", but " + problem;
+    if (!*holds) return "expected " + expected + ", got " + formatValue(*actual);
+    return std::nullopt;
+}
+
+// [SECTION] time and input
+
+bool Session::exited() const {
+    return app_->lifecycle.exitRequested();
+}
+
+// A closed app takes nothing; a full-screen ad takes every touch for itself.
+bool Session::pointerReachesGame() const {
+    return !exited() && !app_->ads.fullScreenUp();
+}
+
+// The frame ticks lie on a fixed grid: tick k is due at k / fps seconds.
+Micros Session::nextFrameTime() const {
+    const Stage& stage = app_->stage;
+    auto fps = std::uint64_t(stage.fps());
+    auto due = [fps](std::uint64_t k) { return Micros(k * 1000000 / fps); };
+    std::uint64_t k = std::uint64_t(stage.now()) * fps / 1000000 + 1;
+    while (due(k) <= stage.now()) ++k;
+    return due(k);
+}
+
+// Up to the next frame tick at a time, so the clock stops soon after the app asks to exit.
+void Session::passTime(double ms) {
+    Stage& stage = app_->stage;
+    Micros end = stage.now() + Micros(ms * 1000.0 + 0.5);
+    while (!exited() && stage.now() < end) stage.advanceTo(std::min(nextFrameTime(), end));
+}
+
+void Session::runFrame() {
+    if (!exited()) app_->stage.advanceTo(nextFrameTime());
+}
+
+// What an event posted for "as soon as this one has finished" runs before the next input can arrive.
+void Session::settle() {
+    if (!exited()) app_->stage.advanceTo(app_->stage.now());
+}
+
+// One frame tick per step, the pointer a step further each time.
+void Session::moveOver(Point to, int frames) {
+    Stage& stage = app_->stage;
+    Point from = stage.pointer();
+    for (int k = 1; k <= frames; ++k) {
+        double t = double(k) / frames;
+        if (pointerReachesGame())
+            stage.pointerMove({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        runFrame();
+    }
+}
+
+// Notices from outside arrive as events of their own.
+void Session::notice(const std::string& name, const std::function<void()>& fn) {
+    if (exited()) return;
+    app_->stage.dispatch(name, fn);
+    settle();
+}
+
+void Session::release() {
+    if (!pointerReachesGame()) return;
+    app_->stage.pointerUp(app_->stage.pointer());
+    settle();
+}
+
+// [SECTION] expressions
+
+ClipPtr Session::resolve(const ClipRef& ref, std::string* problem) {
+    Game& game = *app_->game;
+    ClipPtr root;
+    switch (ref.root) {
+        case ClipRef::Root::Main:
+            root = game.mainTimeline();
+            break;
+        case ClipRef::Root::Level:
+            root = game.levelClip();
+            break;
+        case ClipRef::Root::Room:
+            root = game.roomClip();
+            break;
+    }
+    if (!root) {
+        static const char* what[] = {"no main timeline", "no running level (@level)",
+                                     "no current room (@room)"};
+        *problem = "no clip " + ref.text + ": there is " + what[int(ref.root)];
+        return nullptr;
+    }
+    return findClip(root, ref.names, ref.text, problem);
+}
+
+std::optional<Point> Session::centreOf(const ClipRef& ref, std::string* problem) {
+    ClipPtr clip = resolve(ref, problem);
+    if (!clip) return std::nullopt;
+    auto box = clip->bounds();
+    if (!box) {
+        *problem = ref.text + " shows nothing to point at";
+        return std::nullopt;
+    }
+    return Point{box->x + box->w / 2, box->y + box->h / 2};
+}
+
+std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
+    using Kind = Expr::Kind;
+    auto field = [&](std::optional<Value> v, const char* owner) -> std::optional<Value> {
+        if (!v) {
+            *problem = std::string("no such field ") + owner + "." + e.name;
+            return std::nullopt;
+        }
+        return indexInto(*v, e.indexes, e.text, problem);
+    };
+    switch (e.kind) {
+        case Kind::Clip: {
+            ClipPtr clip = resolve(e.clip, problem);
+            if (e.property == ClipProperty::Exists) return clip != nullptr;
+            if (!clip) return std::nullopt;
+            return clipProperty(*clip, e.property, e.clip.text, problem);
+        }
+        case Kind::Shell:
+            return field(app_->game->shellField(e.name), "shell");
+        case Kind::Level:
+            return field(app_->game->levelField(e.name), "level");
+        case Kind::StoreSize:
+            return app_->store.record(e.name).size();
+        case Kind::StoreKey: {
+            const Value* v = app_->store.record(e.name).get(e.key);
+            if (!v) {
+                *problem = "store record " + e.name + " has no key " + e.key;
+                return std::nullopt;
+            }
+            return indexInto(*v, e.indexes, e.text, problem);
+        }
+        case Kind::Gate: {
+            ClipPtr main = app_->game->mainTimeline();
+            if (!main) {
+                *problem = "there is no main timeline";
+                return std::nullopt;
+            }
+            return main->mouseChildren() ? "open" : "closed";
+        }
+        case Kind::Exited:
+            return exited();
+        case Kind::BrowserLast:
+            if (browser_.opened.empty()) {
+                *problem = "nothing was opened in the browser";
+                return std::nullopt;
+            }
+            return browser_.opened.back();
+        case Kind::BrowserCount:
+            return browser_.opened.size();
+        case Kind::SoundCount:
+            return sound_.played.size();
+        case Kind::BannerVisible:
+            return app_->ads.bannerVisible();
+        case Kind::AdsShown:
+            return app_->ads.shownCount(e.name);
+    }
+    return std::nullopt;
+}
+
+// [SECTION] screenshots
+
+#if KM_SCENARIO_RENDER
+bool Session::shot(const std::filesystem::path& file, std::string* problem) {
+    Renderer renderer(library_);
+    Image image;
+    image.width = int(Stage::kWidth);
+    image.height = int(Stage::kHeight);
+    renderer.draw(app_->stage.root(), image, designToImage(image.width, image.height));
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    return Renderer::savePng(image, file.string(), problem);
+}
+#else
+bool Session::shot(const std::filesystem::path&, std::string* problem) {
+    *problem = "this runner was built without the renderer (km_render), so it cannot take shots";
+    return false;
+}
+#endif
+
+}  // namespace km::scenario

@@ -1,0 +1,82 @@
+// One scenario file run against a game: the composition root of a headless app run (stage at 30 frames a
+// second, lifecycle, fake network, browser and sound, simulated ads, the store in a given folder) and the
+// commands of the language acting on it.
+//
+// The device outlives a `restart`: the network, the browser's history, the sounds played, the advertising
+// mode and the store's folder stay; the process (stage, lifecycle, ads, the store's open records, the game)
+// is built again, and nothing of the old one runs.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/core/symbol.hpp"
+#include "platform/headless/fakes.hpp"
+#include "tools/scenario/game.hpp"
+#include "tools/scenario/script.hpp"
+
+namespace km::scenario {
+
+struct Outcome {
+    bool passed = true;
+    int line = 0;  // of the command that failed
+    std::string message;
+};
+
+class Session {
+  public:
+    static constexpr int kFps = 30;
+    static constexpr double kAdLoadDelayMs = 400;
+
+    // `out` takes prints and, with `trace`, the name of every label script as it runs.
+    Session(const Library& library, GameStarter starter, std::filesystem::path storeFolder, std::ostream& out,
+            bool trace);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Starts the app, then runs the commands in order until one fails.
+    Outcome run(const Script& script);
+    // Renders the stage as it is now to a PNG file; false with the reason otherwise.
+    bool shot(const std::filesystem::path& file, std::string* problem);
+
+  private:
+    struct App;
+
+    void startApp();
+    std::optional<std::string> execute(const Command& cmd);
+    std::optional<Value> evaluate(const Expr& e, std::string* problem);
+    // nullopt when the check holds; what failed otherwise.
+    std::optional<std::string> verify(const Check& c);
+    ClipPtr resolve(const ClipRef& ref, std::string* problem);
+    std::optional<Point> centreOf(const ClipRef& ref, std::string* problem);
+    bool exited() const;
+    bool pointerReachesGame() const;
+    Micros nextFrameTime() const;
+    void passTime(double ms);
+    void runFrame();
+    void settle();
+    void release();
+    void moveOver(Point to, int frames);
+    void notice(const std::string& name, const std::function<void()>& fn);
+
+    const Library& library_;
+    GameStarter starter_;
+    std::filesystem::path storeFolder_;
+    std::ostream& out_;
+    bool trace_;
+    std::string file_;
+
+    FakeNetwork network_;
+    FakeBrowser browser_;
+    FakeSound sound_;
+    SimulatedAds::Mode adsMode_ = SimulatedAds::Mode::Fill;
+    std::vector<std::string> contentErrors_;
+    std::unique_ptr<App> app_;
+};
+
+}  // namespace km::scenario

@@ -1,0 +1,40 @@
+// The real game for the runner: the application shell on the world's services. Until the levels exist
+// the shell creates no level controller, and the game screen shows the level clip on its play page.
+#include "shell/main_class.hpp"
+#include "tools/scenario/game.hpp"
+
+namespace km::scenario {
+
+namespace {
+
+class ShellGame : public Game {
+  public:
+    explicit ShellGame(World& world) : shell_(world.stage, world.services, LevelFactory()) { shell_.start(); }
+
+    ClipPtr mainTimeline() override { return shell_.GAME_MC; }
+    std::optional<nlohmann::json> shellField(std::string_view name) const override {
+        return shell_.field(name);
+    }
+    std::optional<nlohmann::json> levelField(std::string_view name) const override {
+        LevelController* level = shell_.runningLevel();
+        return level ? level->field(name) : std::nullopt;
+    }
+    ClipPtr levelClip() const override {
+        const ClipPtr* clips[] = {nullptr, &shell_.GAME_MC_SUB_LEVEL1, &shell_.GAME_MC_SUB_LEVEL2,
+                                  &shell_.GAME_MC_SUB_LEVEL3};
+        for (int n = 1; n <= 3; ++n)
+            if (shell_.level(n)) return *clips[n];
+        return nullptr;
+    }
+
+  private:
+    MainClass shell_;
+};
+
+}  // namespace
+
+GameStarter shellStarter() {
+    return [](World& world) { return std::make_unique<ShellGame>(world); };
+}
+
+}  // namespace km::scenario
