@@ -1,0 +1,105 @@
+// The desktop program's window: it turns SDL's events into the game's pointer, keys and lifecycle notices,
+// moves the stage on with real time and draws it with the shared renderer.
+//
+// [SECTION] pointer: mouse and touch are one pointer, mapped from the window to the design area
+// [SECTION] keys: the game's keys (keys.hpp) and F11 for fullscreen
+// [SECTION] lifecycle: focus loss or minimising deactivates; focus regained activates; the close button
+//           deactivates and exits
+// [SECTION] pacing: the loop sleeps until the next frame tick or input; drawing is skipped while minimised
+//           and while the picture has not changed
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/services.hpp"
+#include "platform/core/stage.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/sdl/frame_clock.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace km {
+
+class DesktopHost {
+public:
+    struct Settings {
+        std::string title = "Kestrelmoor";
+        int width = 1200, height = 720;
+        bool fullscreen = false;
+        // Testing aid: the window is closed (as with its close button) this long after the first drawn frame.
+        std::optional<double> closeAfterMs;
+    };
+
+    // Opens the window; throws std::runtime_error when SDL cannot make one.
+    DesktopHost(Stage& stage, Lifecycle& lifecycle, Settings settings);
+    ~DesktopHost();
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    // Tells the game it was started and is in the foreground, then runs until the game asks to exit.
+    void run();
+    // One turn of the loop: waits for input or the next frame tick (at most `maxWaitMs`), delivers the input,
+    // moves the stage to the present and draws when the picture changed.
+    void turn(int maxWaitMs);
+
+    void setFullscreen(bool on);
+    bool fullscreen() const;
+    bool foreground() const { return foreground_; }
+    bool handCursorShown() const { return handShown_; }
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // The name of SDL's renderer in use ("opengl", "software", ...).
+    std::string rendererName() const;
+    // The last drawn frame, in window pixels.
+    const Image& lastFrame() const { return image_; }
+
+private:
+    // [SECTION] events
+    void handle(const SDL_Event& e);
+    void handleWindowEvent(const SDL_Event& e);
+    void flushPointerMove();
+    Point toDesign(int x, int y) const;
+    // [SECTION] lifecycle
+    void deactivate();
+    void activate();
+    void close();
+    // [SECTION] drawing
+    void updateCursor();
+    void draw();
+    Micros realNow() const;
+
+    Stage& stage_;
+    Lifecycle& lifecycle_;
+    Settings settings_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0, textureHeight_ = 0;
+    SDL_Cursor* arrow_ = nullptr;
+    SDL_Cursor* hand_ = nullptr;
+    bool handShown_ = false;
+    std::unique_ptr<Renderer> renderer_;
+    Image image_;
+
+    std::uint64_t startCounter_ = 0;
+    Micros startOffset_ = 0;
+    FrameClock clock_;
+    bool foreground_ = true;
+    bool minimised_ = false;
+    bool mouseInside_ = false;
+    std::optional<Point> pendingMove_;
+    std::optional<std::int64_t> finger_;  // the touch that is the pointer; further fingers are ignored
+    int keepAwakeSeen_ = 0;
+    bool redraw_ = true;
+    std::uint64_t lastSignature_ = 0;
+    std::uint64_t framesDrawn_ = 0;
+    std::optional<Micros> closeAt_;
+};
+
+}  // namespace km

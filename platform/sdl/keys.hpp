@@ -1,0 +1,19 @@
+// The hardware keys of the game on a desktop keyboard (and an Android device, where SDL reports its keys).
+#pragma once
+
+#include <SDL_keycode.h>
+
+#include <optional>
+
+#include "platform/core/services.hpp"
+
+namespace km {
+
+// Escape, Backspace and Android's back key are the back key; the Menu (Application) key is the menu key;
+// AC Search is the search key. Other keys are not the game's.
+std::optional<Key> gameKeyFor(SDL_Keycode key);
+
+// Sends a key press to the game; the back key, unless the game prevents it, exits the app.
+void pressKey(Lifecycle& lifecycle, Key key);
+
+}  // namespace km
