@@ -1,0 +1,122 @@
+// The desktop program: the composition root that makes the real services, the window and the game.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/levels.hpp"
+#include "app/options.hpp"
+#include "km_settings.hpp"
+#include "platform/core/ads_simulated.hpp"
+#include "platform/core/loader.hpp"
+#include "platform/core/stage.hpp"
+#include "platform/core/store.hpp"
+#include "platform/sdl/data_folder.hpp"
+#include "platform/sdl/desktop_host.hpp"
+#include "platform/sdl/mixer_sound.hpp"
+#include "platform/sdl/system_network.hpp"
+#include "platform/sdl/xdg_browser.hpp"
+#include "shell/main_class.hpp"
+
+namespace {
+
+std::filesystem::path executablePath(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::absolute(argv0) : self;
+}
+
+void printLog(km::LogLevel level, const std::string& message, bool verbose) {
+    const char* tag = "";
+    switch (level) {
+        case km::LogLevel::Debug:
+            if (!verbose) return;
+            tag = "debug: ";
+            break;
+        case km::LogLevel::Info:
+            break;
+        case km::LogLevel::Warning:
+            tag = "warning: ";
+            break;
+        case km::LogLevel::ContentError:
+            tag = "content error: ";
+            break;
+    }
+    std::fprintf(stderr, "kestrelmoor: %s%s\n", tag, message.c_str());
+}
+
+int play(const km::Options& options, const std::filesystem::path& executable) {
+    using namespace km;
+    auto contentDir = findContentDir(executable);
+    LoadResult content = loadLibrary(contentDir);
+    if (!content.library) {
+        std::fprintf(stderr, "kestrelmoor: cannot load the content in %s: %s\n", contentDir.c_str(),
+                     content.error.c_str());
+        return 1;
+    }
+    auto dataDir = options.dataDir ? options.dataDir : userDataFolder("kestrelmoor", std::getenv);
+    if (!dataDir) {
+        std::fprintf(stderr, "kestrelmoor: no place for saved games: set HOME or use --data-dir\n");
+        return 1;
+    }
+
+    const Library& library = *content.library;
+    Stage stage(library);
+    stage.log().setSink([&](LogLevel l, const std::string& m) { printLog(l, m, options.verbose); });
+    stage.log().debug("content from " + contentDir.string() + ", saves in " + dataDir->string());
+    Store store(*dataDir, stage.log());
+    Lifecycle lifecycle;
+    SystemNetwork network(stage, options.network);
+    XdgBrowser browser(stage.log());
+    MixerSound sound(library, stage.log());
+    SimulatedAds::Settings adSettings;
+    adSettings.mode = options.ads ? SimulatedAds::Mode::Fill : SimulatedAds::Mode::Unsupported;
+    adSettings.loadDelayMs = options.adDelayMs;
+    adSettings.fillRate = options.adFill;
+    SimulatedAds ads(stage, adSettings);
+    Services services{lifecycle, network, browser, sound, ads, store};
+
+    DesktopHost::Settings window;
+    window.width = options.width, window.height = options.height;
+    window.fullscreen = options.fullscreen;
+    window.closeAfterMs = options.quitAfterMs;
+    DesktopHost host(stage, lifecycle, window);
+    if (options.verbose) stage.log().debug("drawing with SDL's " + host.rendererName() + " renderer");
+
+    MainClass shell(stage, services, gameLevels());
+    stage.dispatch("start", [&] { shell.start(); });
+    host.run();
+    // Nothing the game wrote is left unwritten when the program ends.
+    store.flushAll();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    km::ParsedOptions parsed = km::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "kestrelmoor: %s (see kestrelmoor --help)\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(km::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("kestrelmoor %s\n", km::settings::kVersion);
+        return 0;
+    }
+    int status = 1;
+    try {
+        status = play(parsed.options, executablePath(argv[0]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrelmoor: %s\n", e.what());
+    }
+    SDL_Quit();
+    return status;
+}

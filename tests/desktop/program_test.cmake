@@ -1,0 +1,120 @@
+# The desktop program from the outside: its command line, and a start and quit under SDL's offscreen video
+# driver with the saves where the XDG base directory rules put them and nothing written anywhere else.
+# Also installs the build into a scratch prefix and starts the installed program there.
+# cmake -DPROGRAM=<kestrelmoor> -DWORK=<scratch folder> -DBUILD_DIR=<build folder> -P program_test.cmake
+
+set(failures 0)
+macro(fail message)
+  message(SEND_ERROR "${message}")
+  math(EXPR failures "${failures} + 1")
+endmacro()
+
+# Runs the program with the scratch environment; sets status, out and err. It draws with SDL's software
+# renderer: Mesa's GL leaks at exit, which LeakSanitizer would report.
+function(run)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+            SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 HOME=${WORK}/home
+            XDG_DATA_HOME=${WORK}/data XDG_CACHE_HOME=${WORK}/cache XDG_CONFIG_HOME=${WORK}/config
+            ${PROGRAM} ${ARGN}
+    RESULT_VARIABLE s OUTPUT_VARIABLE o ERROR_VARIABLE e TIMEOUT 60)
+  set(status "${s}" PARENT_SCOPE)
+  set(out "${o}" PARENT_SCOPE)
+  set(err "${e}" PARENT_SCOPE)
+endfunction()
+
+function(entries_below dir result)
+  file(GLOB_RECURSE found LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(fresh)
+  file(REMOVE_RECURSE ${WORK})
+  file(MAKE_DIRECTORY ${WORK}/home ${WORK}/data ${WORK}/cache ${WORK}/config)
+endfunction()
+
+# --version and --help
+run(--version)
+if(NOT status EQUAL 0 OR NOT out MATCHES "^kestrelmoor [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+  fail("--version: status ${status}, printed '${out}'")
+endif()
+run(--help)
+if(NOT status EQUAL 0)
+  fail("--help: status ${status}")
+endif()
+foreach(option --help --version --fullscreen --size --data-dir --network --ads --ad-delay --ad-fill
+               --quit-after --verbose)
+  if(NOT out MATCHES "  ${option}[ =]")
+    fail("--help does not list ${option}")
+  endif()
+endforeach()
+
+# A bad command line: one line on the error stream, exit status 2, no window.
+set(bad_lines
+  "--nope" "stray" "--size" "--size;10x10" "--size;axb" "--size=1200" "--network;maybe" "--ads;on"
+  "--ad-fill;1.5" "--ad-fill;x" "--ad-delay;-1" "--quit-after;soon" "--fullscreen=yes" "--data-dir=")
+foreach(line IN LISTS bad_lines)
+  string(REPLACE ";" " " shown "${line}")
+  run(${line})
+  if(NOT status EQUAL 2)
+    fail("'${shown}': status ${status}, expected 2")
+  endif()
+  if(NOT err MATCHES "^kestrelmoor: [^\n]+\n$" OR NOT out STREQUAL "")
+    fail("'${shown}': expected one line on stderr, got '${err}' and '${out}' on stdout")
+  endif()
+endforeach()
+
+# Start and quit: the close button after 300 ms, exit status 0, the saves only under XDG_DATA_HOME.
+fresh()
+run(--quit-after 300)
+if(NOT status EQUAL 0)
+  fail("start and quit: status ${status}; stderr: ${err}")
+endif()
+entries_below(${WORK}/home home_entries)
+if(home_entries)
+  fail("start and quit wrote into HOME: ${home_entries}")
+endif()
+entries_below(${WORK}/data data_entries)
+foreach(entry IN LISTS data_entries)
+  if(NOT entry MATCHES "^kestrelmoor(/|$)")
+    fail("start and quit wrote outside XDG_DATA_HOME/kestrelmoor: ${entry}")
+  endif()
+endforeach()
+
+# --data-dir: the saves go there and nowhere else.
+fresh()
+run(--quit-after 100 --data-dir ${WORK}/saves --network offline --ads off)
+if(NOT status EQUAL 0)
+  fail("--data-dir: status ${status}; stderr: ${err}")
+endif()
+entries_below(${WORK}/home home_entries)
+entries_below(${WORK}/data data_entries)
+if(home_entries OR data_entries)
+  fail("--data-dir: wrote elsewhere: ${home_entries} ${data_entries}")
+endif()
+
+# cmake --install: binary, content, desktop entry and icon in the usual places; the installed program finds
+# the installed content.
+fresh()
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  fail("cmake --install: status ${status}: ${err}")
+endif()
+foreach(file bin/kestrelmoor share/kestrelmoor/content/fonts.jsonc share/applications/kestrelmoor.desktop
+             share/icons/hicolor/scalable/apps/kestrelmoor.svg)
+  if(NOT EXISTS ${WORK}/prefix/${file})
+    fail("cmake --install did not put ${file} in place")
+  endif()
+endforeach()
+set(PROGRAM ${WORK}/prefix/bin/kestrelmoor)
+run(--quit-after 0 --verbose)
+if(NOT status EQUAL 0 OR NOT err MATCHES "content from ${WORK}/prefix/share/kestrelmoor/content")
+  fail("the installed program: status ${status}, expected its installed content; stderr: ${err}")
+endif()
+
+file(REMOVE_RECURSE ${WORK})
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} check(s) of the desktop program failed")
+endif()
+message(STATUS "desktop program: all checks passed")
