@@ -91,7 +91,7 @@ TEST(ScenarioEval, IndexesReachIntoNestedArraysAndNameTheOneOutOfRange) {
 }
 
 class ScenarioClips : public ::testing::Test {
-  protected:
+protected:
     ScenarioClips() {
         using namespace km::test;
         { SymbolBuilder(lib, "Btn", 1).layer(graphic({box(0, 0, 20, 20)})); }

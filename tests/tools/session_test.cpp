@@ -21,7 +21,7 @@ const char* kContent = R"({
     "Pan": { "layers": [ { "name": "CONT_MC", "symbol": "Cont", "at": [50, 0] } ] },
     "LevelClip": { "layers": [ { "name": "Slot", "symbol": "Box", "at": [200, 300] },
                                { "name": "PAN_MC", "symbol": "Pan", "at": [0, 30] } ] },
-    "Main": { "frames": 30, "stops": [1], "layers": [
+    "Main": { "frames": 30, "labels": { "a1": 1, "a2": 3 }, "stops": [1], "layers": [
       { "name": "Go", "symbol": "Box", "at": [0, 420] },
       { "name": "Btn", "symbol": "Box", "at": [0, 0] },
       { "name": "Broken", "symbol": "Box", "at": [0, 100] },
@@ -30,10 +30,11 @@ const char* kContent = R"({
   }
 })";
 
-// Records what reaches it as `shell.events`; a click on Btn saves a click count and arms the guard that
-// prevents the back key; a click on Broken asks for a clip the content lacks; Go plays the main timeline.
+// Records what reaches it as `shell.events`; a click on Btn saves a click count, plays a sound, opens an
+// address and arms the guard that prevents the back key; a click on Broken asks for a clip the content lacks;
+// Go plays the main timeline.
 class ScriptedGame : public Game {
-  public:
+public:
     explicit ScriptedGame(World& w) : world_(w), main_(w.stage.create("Main", "main")) {
         w.stage.root().addChild(main_);
         main_->at("Btn").on(PointerType::Click, "Btn", owner_, [this](const PointerEvent&) {
@@ -43,6 +44,8 @@ class ScriptedGame : public Game {
             r.set("clicks", clicks);
             if (clicks == 1) r.flush();  // later clicks stay in memory only
             guard_ = true;
+            world_.services.sound.play("Button");
+            world_.services.browser.open("https://example.org/help");
         });
         main_->at("Broken").on(PointerType::Click, "Broken", owner_,
                                [this](const PointerEvent&) { main_->at("Nope").setX(1); });
@@ -63,6 +66,7 @@ class ScriptedGame : public Game {
             events_.push_back("release Slot");
             dragFrames_ = int(world_.stage.framesRun() - pressFrame_);
         });
+        bindLabels(*main_, owner_, {{"a2", "MAIN_A2_FUN", [] {}}});
         Lifecycle& life = w.lifecycle;
         life.keyPressed.connect(owner_, "keys", [this](KeyEvent& e) {
             events_.push_back("key");
@@ -84,7 +88,7 @@ class ScriptedGame : public Game {
         return std::nullopt;
     }
 
-  private:
+private:
     World& world_;
     ClipPtr main_;
     nlohmann::json events_ = nlohmann::json::array();
@@ -96,7 +100,7 @@ class ScriptedGame : public Game {
 };
 
 class ScenarioSession : public ::testing::Test {
-  protected:
+protected:
     ScenarioSession() {
         auto loaded = loadLibraryText(kContent, "session.jsonc");
         EXPECT_TRUE(loaded.library) << loaded.error;
@@ -107,13 +111,15 @@ class ScenarioSession : public ::testing::Test {
     }
     ~ScenarioSession() override { std::filesystem::remove_all(folder); }
 
-    Outcome run(const std::string& text) {
+    Outcome run(const std::string& text, bool trace = false, GameStarter starter = scripted()) {
         auto parsed = parseScript(text, "t.scn");
         EXPECT_TRUE(parsed.script) << parsed.error.line << ": " << parsed.error.message;
         if (!parsed.script) return {false, parsed.error.line, parsed.error.message};
-        Session session(
-            library, [](World& w) { return std::make_unique<ScriptedGame>(w); }, folder, out, false);
+        Session session(library, std::move(starter), folder, out, trace);
         return session.run(*parsed.script);
+    }
+    static GameStarter scripted() {
+        return [](World& w) { return std::make_unique<ScriptedGame>(w); };
     }
     void expectPass(const std::string& text) {
         Outcome o = run(text);
@@ -202,8 +208,12 @@ TEST_F(ScenarioSession, RestartKeepsWhatWasFlushedAndNothingElse) {
         "tap Btn\n"
         "tap Btn\n"
         "expect store.Kestrelmoor-01.clicks = 2\n"
+        "expect sound.count = 2\n"
         "wait 200\n"
         "restart\n"
+        "expect browser.count = 2\n"  // the device's browser and speaker outlive the app
+        "expect browser.last = \"https://example.org/help\"\n"
+        "expect sound.count = 2\n"
         "expect store.Kestrelmoor-01.clicks = 1\n"  // the second click was never flushed
         "expect main.frame = 1\n"
         "expect shell.count = 0\n"
@@ -235,6 +245,22 @@ TEST_F(ScenarioSession, DragPressesTheIconAndReleasesOnTheTargetTenFramesLater) 
         "expect shell.events[0] = \"press md3\"\n"
         "expect shell.events[1] = \"release Slot\"\n"
         "expect shell.dragFrames = 10\n");
+}
+
+TEST_F(ScenarioSession, AStartThatAsksForMissingContentFailsOnTheFirstLine) {
+    Outcome o = run("wait 10\n", false, fixtureStarter());  // this library has a Main: the fixture starts
+    EXPECT_TRUE(o.passed) << o.message;
+    library.symbols.erase("Main");
+    o = run("wait 10\n", false, fixtureStarter());
+    EXPECT_FALSE(o.passed);
+    EXPECT_EQ(o.line, 1);
+    EXPECT_EQ(o.message, "at start-up: content error: unknown symbol Main");
+}
+
+TEST_F(ScenarioSession, TraceNamesEveryLabelScriptWithItsTime) {
+    Outcome o = run("wait 1000\ntap Go\nwait 100\n", true);
+    EXPECT_TRUE(o.passed) << o.message;
+    EXPECT_EQ(out.str(), "trace 1067 ms MAIN_A2_FUN\n");  // frame 3, two ticks after the tap at 1000 ms
 }
 
 TEST_F(ScenarioSession, PrintShowsValuesAndProblemsWithoutFailing) {

@@ -93,7 +93,7 @@ fs::path executablePath(const char* argv0) {
 
 // A fresh folder for one scenario's store, removed when it goes.
 class TemporaryFolder {
-  public:
+public:
     TemporaryFolder() {
         std::string pattern = (fs::temp_directory_path() / "kestrelmoor-scenario-XXXXXX").string();
         if (mkdtemp(pattern.data())) path_ = pattern;
@@ -106,7 +106,7 @@ class TemporaryFolder {
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
     const fs::path& path() const { return path_; }
 
-  private:
+private:
     fs::path path_;
 };
 

@@ -5,11 +5,11 @@ namespace km::scenario {
 namespace {
 
 class FixtureGame : public Game {
-  public:
+public:
     explicit FixtureGame(Stage& stage) : main_(stage.create("Main", "main")) { stage.root().addChild(main_); }
     ClipPtr mainTimeline() override { return main_; }
 
-  private:
+private:
     ClipPtr main_;
 };
 

@@ -31,7 +31,7 @@ struct World {
 };
 
 class Game {
-  public:
+public:
     virtual ~Game() = default;
     virtual ClipPtr mainTimeline() = 0;  // `main`, and the root of PATHs
     virtual std::optional<nlohmann::json> shellField(std::string_view) const { return std::nullopt; }

@@ -5,9 +5,11 @@
 
 namespace km::scenario {
 
+GameStarter shellStarter();  // shell_starter.cpp
+
 // The game the runner starts (unless --fixture).
 GameStarter defaultStarter() {
-    return fixtureStarter();
+    return shellStarter();
 }
 
 }  // namespace km::scenario

@@ -321,7 +321,7 @@ Value valueOf(const Token& t) {
 
 // Parses the arguments of one command; false with the reason in `problem`.
 class CommandParser {
-  public:
+public:
     CommandParser(const std::vector<Token>& tokens, const VerbInfo& info, Command& cmd, std::string* problem)
         : tokens_(tokens), info_(info), cmd_(cmd), problem_(problem) {}
 
@@ -410,7 +410,7 @@ class CommandParser {
         return usage();
     }
 
-  private:
+private:
     bool fail(std::string m) {
         *problem_ = std::move(m);
         return false;

@@ -1,6 +1,6 @@
 #include "tools/scenario/session.hpp"
 
-#include <cstdio>
+#include <cmath>
 #include <iostream>
 
 #include "platform/core/log.hpp"
@@ -45,7 +45,7 @@ struct Session::App {
         });
         if (s.trace_) {
             stage.setTrace([&s, this](const std::string& name) {
-                s.out_ << "trace " << milliseconds(stage.nowMs()) << " " << name << "\n";
+                s.out_ << "trace " << std::llround(stage.nowMs()) << " ms " << name << "\n";
             });
         }
     }

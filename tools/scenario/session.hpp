@@ -28,7 +28,7 @@ struct Outcome {
 };
 
 class Session {
-  public:
+public:
     static constexpr int kFps = 30;
     static constexpr double kAdLoadDelayMs = 400;
 
@@ -44,7 +44,7 @@ class Session {
     // Renders the stage as it is now to a PNG file; false with the reason otherwise.
     bool shot(const std::filesystem::path& file, std::string* problem);
 
-  private:
+private:
     struct App;
 
     void startApp();

@@ -8,7 +8,7 @@ namespace km::scenario {
 namespace {
 
 class ShellGame : public Game {
-  public:
+public:
     explicit ShellGame(World& world) : shell_(world.stage, world.services, LevelFactory()) { shell_.start(); }
 
     ClipPtr mainTimeline() override { return shell_.GAME_MC; }
@@ -27,7 +27,7 @@ class ShellGame : public Game {
         return nullptr;
     }
 
-  private:
+private:
     MainClass shell_;
 };
 
