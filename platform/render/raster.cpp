@@ -47,7 +47,7 @@ void Coverage::addEdge(Point a, Point b) {
         double t = (border - a.x) / (b.x - a.x);
         if (b.x != a.x && t > 0 && t < 1) cuts[n++] = t;
     }
-    std::sort(cuts + 1, cuts + n);
+    if (n == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
     cuts[n] = 1;
     auto at = [&](double t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
     for (int i = 0; i < n; ++i) {
@@ -138,56 +138,83 @@ Paint Paint::gradient(Kind kind, const Matrix& deviceToGradient, const std::vect
     Paint p;
     p.kind = kind;
     p.toGradient = deviceToGradient;
+    // Premultiplied colours are interpolated, so a stop fading to transparent does not darken on the way.
+    std::size_t next = 0;
+    std::uint32_t from = premultiply(stops.front().rgba, alpha), to = from;
     for (int i = 0; i < 256; ++i) {
         double t = i / 255.0;
-        auto next = std::find_if(stops.begin(), stops.end(), [&](auto& s) { return s.offset >= t; });
-        std::uint32_t c;
-        if (next == stops.begin()) {
-            c = stops.front().rgba;
-        } else if (next == stops.end()) {
-            c = stops.back().rgba;
-        } else {
-            auto prev = next - 1;
-            double span = next->offset - prev->offset;
-            double f = span > 0 ? (t - prev->offset) / span : 1;
-            c = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                double u = (prev->rgba >> shift) & 0xff, v = (next->rgba >> shift) & 0xff;
-                c |= std::uint32_t(u + (v - u) * f + 0.5) << shift;
-            }
+        while (next < stops.size() && stops[next].offset < t) {
+            from = premultiply(stops[next].rgba, alpha);
+            if (++next < stops.size()) to = premultiply(stops[next].rgba, alpha);
         }
-        p.ramp[std::size_t(i)] = premultiply(c, alpha);
+        if (next == 0 || next == stops.size()) {
+            p.ramp[std::size_t(i)] = from;
+            continue;
+        }
+        double start = stops[next - 1].offset, span = stops[next].offset - start;
+        auto f = std::uint32_t((span > 0 ? (t - start) / span : 1) * 255 + 0.5);
+        p.ramp[std::size_t(i)] = lerpPixel(from, to, f);
     }
+    p.opaque = std::all_of(p.ramp.begin(), p.ramp.end(), [](std::uint32_t c) { return c >> 24 == 255; });
     return p;
 }
 
 namespace {
 
+template <bool Opaque>
 inline void blendPixel(std::uint32_t& dst, std::uint32_t src, std::uint8_t c) {
-    if (c == 255) {
-        dst = (src >> 24) == 255 ? src : over(src, dst);
+    if (Opaque && c == 255) {
+        dst = src;
     } else if (c) {
-        dst = over(scalePixel(src, c), dst);
+        dst = over(c == 255 ? src : scalePixel(src, c), dst);
     }
+}
+
+template <bool Opaque>
+void blendSolid(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov) {
+    for (int i = 0; i < count; ++i) blendPixel<Opaque>(dst[i], colour, cov[i]);
+}
+
+using Ramp = std::array<std::uint32_t, 256>;
+
+inline std::size_t rampIndex(float t) {
+    return std::size_t(std::clamp(t, 0.0f, 255.0f) + 0.5f);
+}
+
+template <bool Opaque>
+void linearRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, int count, const std::uint8_t* cov) {
+    for (int i = 0; i < count; ++i, u += du) blendPixel<Opaque>(dst[i], ramp[rampIndex(u)], cov[i]);
+}
+
+template <bool Opaque>
+void radialRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, float v, float dv, int count,
+               const std::uint8_t* cov) {
+    for (int i = 0; i < count; ++i, u += du, v += dv)
+        if (cov[i]) blendPixel<Opaque>(dst[i], ramp[rampIndex(std::sqrt(u * u + v * v))], cov[i]);
 }
 
 }  // namespace
 
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov) {
     std::uint32_t* dst = canvas.row(y) + x;
-    if (paint.kind == Paint::Kind::Solid) {
-        for (int i = 0; i < count; ++i) blendPixel(dst[i], paint.colour, cov[i]);
-        return;
-    }
+    auto solid = [&](std::uint32_t colour) {
+        if (colour >> 24 == 255) return blendSolid<true>(dst, colour, count, cov);
+        if (colour) blendSolid<false>(dst, colour, count, cov);
+    };
+    if (paint.kind == Paint::Kind::Solid) return solid(paint.colour);
+    // The gradient parameter in ramp steps, stepping along the row.
     const Matrix& g = paint.toGradient;
     double px = x + 0.5, py = y + 0.5;
-    double u = g.a * px + g.c * py + g.tx, v = g.b * px + g.d * py + g.ty;
-    for (int i = 0; i < count; ++i, u += g.a, v += g.b) {
-        if (!cov[i]) continue;
-        double t = paint.kind == Paint::Kind::Linear ? u : std::sqrt(u * u + v * v);
-        int index = int(std::clamp(t, 0.0, 1.0) * 255.0 + 0.5);
-        blendPixel(dst[i], paint.ramp[std::size_t(index)], cov[i]);
+    float u = float((g.a * px + g.c * py + g.tx) * 255), du = float(g.a * 255);
+    if (paint.kind == Paint::Kind::Linear) {
+        // Across the axis of the gradient a row has one colour.
+        if (rampIndex(u) == rampIndex(u + du * float(count))) return solid(paint.ramp[rampIndex(u)]);
+        if (paint.opaque) return linearRow<true>(dst, paint.ramp, u, du, count, cov);
+        return linearRow<false>(dst, paint.ramp, u, du, count, cov);
     }
+    float v = float((g.b * px + g.d * py + g.ty) * 255), dv = float(g.b * 255);
+    if (paint.opaque) return radialRow<true>(dst, paint.ramp, u, du, v, dv, count, cov);
+    radialRow<false>(dst, paint.ramp, u, du, v, dv, count, cov);
 }
 
 void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box) {
@@ -214,28 +241,49 @@ void AlphaMask::addRow(int y, int x, int count, const std::uint8_t* cov) {
 
 namespace {
 
-// One box blur of real width w over n samples spaced `step` apart. The signal is taken as constant over each
-// sample's cell, so the result is its integral over [i + 0.5 - w/2, i + 0.5 + w/2], divided by w.
-void blurLine(float* v, int n, std::ptrdiff_t step, double w, float outside, std::vector<double>& prefix) {
-    int pad = int(std::ceil(w / 2)) + 1;
-    prefix.resize(std::size_t(n + 2 * pad + 1));
-    auto sample = [&](int i) { return i < 0 || i >= n ? outside : v[i * step]; };
-    prefix[0] = 0;
-    for (int i = -pad; i < n + pad; ++i)
-        prefix[std::size_t(i + pad + 1)] = prefix[std::size_t(i + pad)] + sample(i);
-    // Integral of the signal from the start of the padding to position x (from the prefix only: v is
-    // overwritten as the results come).
-    auto integral = [&](double x) {
-        double at = x + pad;
-        int cell = std::clamp(int(std::floor(at)), 0, n + 2 * pad - 1);
-        double cellValue = prefix[std::size_t(cell + 1)] - prefix[std::size_t(cell)];
-        return prefix[std::size_t(cell)] + (at - cell) * cellValue;
-    };
-    double half = w / 2;
+// A box of real width w: the 2r + 1 samples around the centre weigh 1, the two beyond them the fraction f
+// left over, so that widths between whole numbers blur in between too.
+struct Box {
+    int r;
+    float f, scale;
+    explicit Box(double w) : r(int((w - 1) / 2)), f(float((w - 1 - 2 * r) / 2)), scale(float(1 / w)) {}
+};
+
+// One pass along a row, through a padded copy (the running sum needs the unblurred samples).
+void blurRow(float* v, int n, const Box& box, float outside, std::vector<float>& t) {
+    const int pad = box.r + 1;
+    t.assign(std::size_t(n + 2 * pad), outside);
+    std::copy(v, v + n, t.begin() + pad);
+    float sum = 0;
+    for (int k = pad - box.r; k <= pad + box.r; ++k) sum += t[std::size_t(k)];
     for (int i = 0; i < n; ++i) {
-        double c = i + 0.5;
-        v[i * step] = float((integral(c + half) - integral(c - half)) / w);
+        std::size_t j = std::size_t(i + pad);
+        v[i] = (sum + box.f * (t[j - box.r - 1] + t[j + box.r + 1])) * box.scale;
+        sum += t[j + box.r + 1] - t[j - box.r];
     }
+}
+
+// One pass down the columns, a whole row at a time so that memory is read in order.
+void blurColumns(std::vector<float>& a, int w, int h, const Box& box, float outside, std::vector<float>& out,
+                 std::vector<float>& sum) {
+    out.resize(a.size());
+    sum.assign(std::size_t(w), 0);
+    auto row = [&](int y) -> const float* { return y < 0 || y >= h ? nullptr : &a[std::size_t(y) * w]; };
+    auto add = [&](std::vector<float>& into, int y, float k) {
+        const float* r = row(y);
+        for (int x = 0; x < w; ++x) into[std::size_t(x)] += k * (r ? r[x] : outside);
+    };
+    for (int y = -box.r; y <= box.r; ++y) add(sum, y, 1);
+    for (int y = 0; y < h; ++y) {
+        const float *above = row(y - box.r - 1), *below = row(y + box.r + 1), *leaving = row(y - box.r);
+        float* o = &out[std::size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
+            float up = above ? above[x] : outside, down = below ? below[x] : outside;
+            o[x] = (sum[std::size_t(x)] + box.f * (up + down)) * box.scale;
+            sum[std::size_t(x)] += down - (leaving ? leaving[x] : outside);
+        }
+    }
+    a.swap(out);
 }
 
 }  // namespace
@@ -243,12 +291,11 @@ void blurLine(float* v, int n, std::ptrdiff_t step, double w, float outside, std
 void boxBlur(AlphaMask& mask, double wx, double wy, int passes, float outside) {
     const int w = mask.box.width(), h = mask.box.height();
     if (w <= 0 || h <= 0) return;
-    std::vector<double> prefix;
+    const Box bx(std::max(wx, 1.0)), by(std::max(wy, 1.0));
     for (int pass = 0; pass < passes; ++pass) {
         if (wx > 1)
-            for (int y = 0; y < h; ++y) blurLine(&mask.a[std::size_t(y) * w], w, 1, wx, outside, prefix);
-        if (wy > 1)
-            for (int x = 0; x < w; ++x) blurLine(&mask.a[std::size_t(x)], h, w, wy, outside, prefix);
+            for (int y = 0; y < h; ++y) blurRow(&mask.a[std::size_t(y) * w], w, bx, outside, mask.scratch[0]);
+        if (wy > 1) blurColumns(mask.a, w, h, by, outside, mask.scratch[1], mask.scratch[2]);
     }
 }
 

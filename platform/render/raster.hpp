@@ -34,6 +34,7 @@ struct IntRect {
         return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
     }
     IntRect inflated(int dx, int dy) const { return {x0 - dx, y0 - dy, x1 + dx, y1 + dy}; }
+    IntRect translated(int dx, int dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
     // The pixels a real rectangle touches.
     static IntRect around(const Rect& r);
     // The pixels whose centres lie inside a real rectangle (a crisp cut, as a mask makes).
@@ -55,7 +56,7 @@ struct Canvas {
 // Collects polygon edges over a box and yields, row by row, how much of each pixel lies inside
 // (non-zero winding: overlapping parts count once, opposite windings cut holes).
 class Coverage {
-  public:
+public:
     void reset(const IntRect& box);
     const IntRect& box() const { return box_; }
     void addEdge(Point a, Point b);
@@ -72,21 +73,19 @@ class Coverage {
             float* acc = &acc_[std::size_t(y) * stride_];
             float sum = 0;
             int end = std::min(hi, w - 1);
-            for (int x = lo; x <= hi; ++x) {
+            std::uint8_t* cov = cov_.data() - lo;
+            for (int x = lo; x <= end; ++x) {
                 sum += acc[x];
-                acc[x] = 0;
-                if (x <= end) {
-                    float c = std::min(std::abs(sum), 1.0f);
-                    cov_[x - lo] = std::uint8_t(c * 255.0f + 0.5f);
-                }
+                cov[x] = std::uint8_t(std::min(std::abs(sum), 1.0f) * 255.0f + 0.5f);
             }
+            std::fill(acc + lo, acc + hi + 1, 0.0f);
             if (end >= lo) row(box_.y0 + y, box_.x0 + lo, end - lo + 1, cov_.data());
         }
         std::fill(rowMin_.begin(), rowMin_.end(), kNoEdge);
         std::fill(rowMax_.begin(), rowMax_.end(), -1);
     }
 
-  private:
+private:
     static constexpr int kNoEdge = 1 << 30;
     void addLine(Point a, Point b);  // x already within [0, width]
 
@@ -106,6 +105,15 @@ inline std::uint32_t scalePixel(std::uint32_t p, std::uint32_t f) {
     std::uint32_t ag = ((p >> 8) & 0x00ff00ffu) * f + 0x00800080u;
     ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
     return rb | ag;
+}
+
+// From a to b by f / 255, all four channels rounded once (so a channel never passes the alpha).
+inline std::uint32_t lerpPixel(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    auto lanes = [&](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t v = x * (255 - f) + y * f + 0x00800080u;
+        return (v + ((v >> 8) & 0x00ff00ffu)) >> 8 & 0x00ff00ffu;
+    };
+    return lanes(a & 0x00ff00ffu, b & 0x00ff00ffu) | lanes(a >> 8 & 0x00ff00ffu, b >> 8 & 0x00ff00ffu) << 8;
 }
 
 // Premultiplied source over destination.
@@ -131,6 +139,7 @@ struct Paint {
     std::uint32_t colour = 0;  // premultiplied
     Matrix toGradient;
     std::array<std::uint32_t, 256> ramp{};  // premultiplied colours along the gradient, 0 to 1
+    bool opaque = false;                    // every colour of the ramp is
 
     static Paint solid(std::uint32_t premultiplied);
     // Stops sorted by offset; alpha multiplies every stop.
@@ -150,6 +159,7 @@ void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const 
 struct AlphaMask {
     IntRect box;
     std::vector<float> a;
+    std::vector<float> scratch[3];  // kept for the blurs, which would otherwise allocate every time
     void reset(const IntRect& b) {
         box = b;
         a.assign(std::size_t(std::max(0, b.width())) * std::max(0, b.height()), 0.0f);

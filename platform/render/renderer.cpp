@@ -105,6 +105,34 @@ struct OutlineKeyHash {
     }
 };
 
+// A blurred shadow depends on the shape, the linear part of its transform and where it falls within a pixel.
+struct ShadowKey {
+    const Shape* shape;
+    double a, b, c, d, fx, fy;
+    bool operator==(const ShadowKey&) const = default;
+};
+
+struct ShadowKeyHash {
+    std::size_t operator()(const ShadowKey& k) const {
+        std::size_t h = std::hash<const void*>()(k.shape);
+        for (double v : {k.a, k.b, k.c, k.d, k.fx, k.fy}) h = h * 0x100000001b3ull ^ std::hash<double>()(v);
+        return h;
+    }
+};
+
+// Coverage values over a box, as a shadow leaves them after its blur.
+struct CoverageImage {
+    IntRect box;
+    std::vector<std::uint8_t> cov;
+    std::uint64_t lastUse = 0;
+};
+
+// Kept shadows are limited in size (a shadow far larger than the window is cut to it each time instead) and
+// in number (those unused for a while go once there are many).
+constexpr std::int64_t kMaxKeptShadowPixels = 1 << 20;
+constexpr std::size_t kMaxKeptShadows = 1024;
+constexpr std::uint64_t kKeepShadowFrames = 120;
+
 // Outlines are kept per quarter octave of scale: finer steps would only add entries that look the same.
 int scaleStep(double pixelsPerUnit) {
     return int(std::ceil(std::log2(std::max(pixelsPerUnit, 1e-4)) * 4));
@@ -124,13 +152,21 @@ struct Renderer::Impl {
                   Canvas& canvas);
     template <class Rows>
     void drawShadow(const Clip& c, const Shadow& sh, const Rect& local, const Matrix& m, double alpha,
-                    const IntRect& box, Canvas& canvas, Rows&& rows);
+                    const IntRect& box, Canvas& canvas, const Shape* keep, Rows&& rows);
+    template <class Rows>
+    void blurShadow(const Matrix& sm, double bx, double by, const IntRect& maskBox, Rows&& rows,
+                    CoverageImage& into);
     template <class RowFn>
     void textRows(const Rect& box, const TextStyle& style, const std::string& text, const Matrix& m,
                   const IntRect& clip, RowFn&& row);
     void drawFiltered(const Clip& c, const Matrix& m, double alpha, const IntRect& clipBox,
                       const IntRect& own, Canvas& canvas);
     void applyGlow(Canvas& layer, const Glow& g);
+    void forgetUnusedShadows() {
+        ++frame;
+        if (shadows.size() > kMaxKeptShadows)
+            std::erase_if(shadows, [&](auto& kv) { return kv.second.lastUse + kKeepShadowFrames < frame; });
+    }
     std::optional<Rect> deviceBounds(const Clip& c, const Matrix& m) const;
     IntRect filterReach(const Clip& c) const;
 
@@ -146,6 +182,9 @@ struct Renderer::Impl {
     std::vector<Point> devicePoints;
     std::vector<std::uint8_t> textRow, maskRow;
     AlphaMask shadowMask, glowMask;
+    std::unordered_map<ShadowKey, CoverageImage, ShadowKeyHash> shadows;
+    CoverageImage scratchShadow;
+    std::uint64_t frame = 0;
     std::deque<std::vector<std::uint32_t>> layers;  // one buffer per depth of nested glowing clips
     std::size_t layerDepth = 0;
     double glowScaleX = 1, glowScaleY = 1;  // design pixels to device pixels, for filter sizes
@@ -250,7 +289,8 @@ void Renderer::Impl::drawShape(const Clip& c, const Shape& s, const Matrix& m, d
     const Outline& o = outlineOf(c, s, m);
     if (s.shadow) {
         if (auto local = localBox(s)) {
-            drawShadow(c, *s.shadow, *local, m, alpha, box, canvas,
+            const Shape* keep = libraryShapes.count(c.shapes()) ? &s : nullptr;
+            drawShadow(c, *s.shadow, *local, m, alpha, box, canvas, keep,
                        [&](const Matrix& sm, const IntRect& b, auto&& row) {
                            if (cover(o.fill, sm, b)) coverage.sweep(row);
                            if (cover(o.stroke, sm, b)) coverage.sweep(row);
@@ -267,28 +307,52 @@ void Renderer::Impl::drawShape(const Clip& c, const Shape& s, const Matrix& m, d
 }
 
 // A blurred copy of what `rows` covers, moved by the shadow's offset and painted in its colour. rows(m, box,
-// row) calls row(y, x, count, coverage) for the coverage of the shape under transform m inside box.
+// row) calls row(y, x, count, coverage) for the coverage of the shape under transform m inside box. The
+// shadows of library shapes are kept between frames: most of a scene stands still.
 template <class Rows>
 void Renderer::Impl::drawShadow(const Clip& c, const Shadow& sh, const Rect& local, const Matrix& m,
-                                double alpha, const IntRect& box, Canvas& canvas, Rows&& rows) {
+                                double alpha, const IntRect& box, Canvas& canvas, const Shape* keep,
+                                Rows&& rows) {
     Matrix sm = shadowMatrix(sh, m);
     double bx = sh.blur * scaleX(m), by = sh.blur * scaleY(m);
     int rx = render::blurReach(bx, kShadowPasses), ry = render::blurReach(by, kShadowPasses);
-    // What lies just outside the box still blurs into it.
-    IntRect maskBox = IntRect::around(sm.mapRect(local)).inflated(rx, ry).intersected(box.inflated(rx, ry));
-    IntRect out = maskBox.intersected(box);
+    IntRect whole = IntRect::around(sm.mapRect(local)).inflated(rx, ry);
+    IntRect out = whole.intersected(box);
     if (out.empty()) return;
+    const CoverageImage* image = &scratchShadow;
+    int ox = 0, oy = 0;  // where the image's origin lies on the canvas
+    if (keep && std::int64_t(whole.width()) * whole.height() <= kMaxKeptShadowPixels) {
+        ox = int(std::floor(sm.tx)), oy = int(std::floor(sm.ty));
+        auto [it, fresh] =
+            shadows.try_emplace(ShadowKey{keep, sm.a, sm.b, sm.c, sm.d, sm.tx - ox, sm.ty - oy});
+        if (fresh)
+            blurShadow(Matrix::translate(-ox, -oy) * sm, bx, by, whole.translated(-ox, -oy), rows,
+                       it->second);
+        it->second.lastUse = frame;
+        image = &it->second;
+    } else {
+        // What lies just outside the box still blurs into it.
+        blurShadow(sm, bx, by, whole.intersected(box.inflated(rx, ry)), rows, scratchShadow);
+    }
+    Paint p = Paint::solid(render::premultiply(resolve(c, sh.colour), alpha));
+    const int stride = image->box.width();
+    for (int y = out.y0; y < out.y1; ++y) {
+        std::size_t at = std::size_t(y - oy - image->box.y0) * std::size_t(stride) +
+                         std::size_t(out.x0 - ox - image->box.x0);
+        render::blendRow(canvas, p, y, out.x0, out.width(), &image->cov[at]);
+    }
+}
+
+template <class Rows>
+void Renderer::Impl::blurShadow(const Matrix& sm, double bx, double by, const IntRect& maskBox, Rows&& rows,
+                                CoverageImage& into) {
     shadowMask.reset(maskBox);
     rows(sm, maskBox, [&](int y, int x, int n, const std::uint8_t* cov) { shadowMask.addRow(y, x, n, cov); });
     render::boxBlur(shadowMask, bx, by, kShadowPasses, 0);
-    Paint p = Paint::solid(render::premultiply(resolve(c, sh.colour), alpha));
-    maskRow.resize(std::size_t(out.width()));
-    for (int y = out.y0; y < out.y1; ++y) {
-        const float* a = shadowMask.row(y) + out.x0;
-        for (int i = 0; i < out.width(); ++i)
-            maskRow[std::size_t(i)] = std::uint8_t(std::clamp(a[i], 0.0f, 1.0f) * 255 + 0.5f);
-        render::blendRow(canvas, p, y, out.x0, out.width(), maskRow.data());
-    }
+    into.box = maskBox;
+    into.cov.resize(shadowMask.a.size());
+    for (std::size_t i = 0; i < into.cov.size(); ++i)
+        into.cov[i] = std::uint8_t(std::clamp(shadowMask.a[i], 0.0f, 1.0f) * 255 + 0.5f);
 }
 
 // [SECTION] text
@@ -299,7 +363,7 @@ void Renderer::Impl::drawText(const Clip& c, const Rect& box, const TextStyle& s
     if (s.empty()) return;
     if (shadow) {
         drawShadow(
-            c, *shadow, box, m, alpha, clip, canvas,
+            c, *shadow, box, m, alpha, clip, canvas, nullptr,  // the text may come from a parameter
             [&](const Matrix& sm, const IntRect& b, auto&& row) { textRows(box, style, s, sm, b, row); });
     }
     Paint p = Paint::solid(render::premultiply(resolve(c, style.colour), alpha));
@@ -479,6 +543,7 @@ void Renderer::draw(const Clip& root, Image& target, const Matrix& designToPixel
     if ((bg >> 24) != 255)
         for (auto& p : target.pixels) p = render::unpremultiply(p);
     impl_->text.endFrame();
+    impl_->forgetUnusedShadows();
 }
 
 }  // namespace km

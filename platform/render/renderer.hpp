@@ -32,7 +32,7 @@ inline Matrix designToImage(int width, int height) {
 }
 
 class Renderer {
-  public:
+public:
     // Fonts come from library.fonts ("regular", "bold", ...); a name without a file that opens falls back to
     // DejaVu Sans. Shapes of the library keep their flattened outlines between frames.
     explicit Renderer(const Library& library);
@@ -48,7 +48,7 @@ class Renderer {
     static bool savePng(const Image& image, const std::string& path, std::string* error);
     static bool loadPng(const std::string& path, Image& image, std::string* error);
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

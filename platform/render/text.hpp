@@ -30,7 +30,7 @@ struct FontSize {
 };
 
 class TextEngine {
-  public:
+public:
     // fonts: name -> TrueType file; names without a file that opens get DejaVu Sans.
     explicit TextEngine(std::map<std::string, std::string> fonts);
     ~TextEngine();
@@ -44,7 +44,7 @@ class TextEngine {
     // Forgets lines and fonts that have not been used for a while; called once per drawn frame.
     void endFrame();
 
-  private:
+private:
     struct Font;
     Font* font(const std::string& name, FontSize size);
 
