@@ -52,7 +52,9 @@ class Board {
 public:
     static constexpr double kPartSize = 40, kPitch = 50;
 
-    explicit Board(int level) : stage(std::make_unique<Stage>(lib)), host(*stage, level) {
+    // `content`: symbols loaded from fixture files, beside the part symbols made here.
+    explicit Board(int level, Library content = {})
+        : lib(std::move(content)), stage(std::make_unique<Stage>(lib)), host(*stage, level) {
         SymbolBuilder(lib, "Button", 2).layer(graphic({box(0, 0, kPartSize, kPartSize)}, 1, 2));
         for (int n = 2; n <= 12; ++n) dialSymbol("Dial" + std::to_string(n), n);
         dialSymbol("Tile", 6);
@@ -71,8 +73,12 @@ public:
                                  20 + (i / 8) * kPitch));
             }
         }
+        return show(name, armLabel, finish);
+    }
+    // Opens a close-up of a library symbol at its arming label.
+    Clip& show(const std::string& symbol, const std::string& armLabel, const std::string& finish) {
         if (closeUp) stage->root().removeChild(*closeUp);
-        closeUp = stage->create(name, "m1_1");
+        closeUp = stage->create(symbol, "m1_1");
         stage->root().addChild(closeUp);
         stage->dispatch("open", [&] { closeUp->gotoAndStop(armLabel); });
         finishLabel = finish;
@@ -97,7 +103,8 @@ public:
     Clip& part(char prefix, int i) const { return closeUp->at(prefix + std::to_string(i)); }
     void click(char prefix, int i) { click(part(prefix, i)); }
     void click(const Clip& c) {
-        Point p = c.localToStage({kPartSize / 2, kPartSize / 2});
+        Rect box = c.bounds().value_or(Rect{});
+        Point p{box.x + box.w / 2, box.y + box.h / 2};
         stage->pointerDown(p);
         stage->pointerUp(p);
     }
