@@ -1,0 +1,198 @@
+// A running shell on the game's content with headless services and simulated ads, for flow tests.
+// Levels are recording stand-ins: they note every call the shell makes of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/ads_simulated.hpp"
+#include "platform/core/loader.hpp"
+#include "platform/core/stage.hpp"
+#include "platform/core/store.hpp"
+#include "platform/headless/fakes.hpp"
+#include "shell/main_class.hpp"
+
+namespace km::test {
+
+inline const Library& gameLibrary() {
+    static const LoadResult loaded = loadLibrary(KM_SOURCE_CONTENT_DIR);
+    if (!loaded.library) ADD_FAILURE() << loaded.error;
+    static const Library empty;
+    return loaded.library ? *loaded.library : empty;
+}
+
+// What the shell did to the level controllers, in order: "1 SAVE_FUN", "2 retire", "1 destroyed", ...
+struct LevelCalls {
+    std::vector<std::string> calls;
+    int count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+};
+
+class RecordingLevel : public LevelController {
+public:
+    RecordingLevel(int n, LevelCalls& log) : n_(n), log_(log) {}
+    ~RecordingLevel() override { note("destroyed"); }
+    void REMOVE_LIST() override { note("REMOVE_LIST"); }
+    void FINAL_PAGE_FUN() override { note("FINAL_PAGE_FUN"); }
+    void SAVE_FUN() override { note("SAVE_FUN"); }
+    void retire() override { note("retire"); }
+    std::optional<nlohmann::json> field(std::string_view) const override { return std::nullopt; }
+
+private:
+    void note(const std::string& what) { log_.calls.push_back(std::to_string(n_) + " " + what); }
+    int n_;
+    LevelCalls& log_;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    using Mode = SimulatedAds::Mode;
+
+    ShellTest() {
+        stage.log().setSink([this](LogLevel level, const std::string& m) {
+            if (level == LogLevel::ContentError) contentErrors.push_back(m);
+        });
+    }
+    ~ShellTest() override { std::filesystem::remove_all(storeDir); }
+    void TearDown() override {
+        for (auto& e : contentErrors) ADD_FAILURE() << "content error: " << e;
+    }
+
+    // Starts the app with the ads in that mode.
+    void start(Mode mode = Mode::Fill) {
+        ads.setMode(mode);
+        stage.dispatch("start", [&] { shell.start(); });
+    }
+
+    // [SECTION] time
+    void wait(double ms) { stage.advanceMs(ms); }
+    // Advances frame by frame until `done` holds; fails after `withinMs`.
+    void until(const std::function<bool()>& done, const std::string& what, double withinMs = 10000) {
+        double end = stage.nowMs() + withinMs;
+        while (!done()) {
+            if (stage.nowMs() > end) {
+                ADD_FAILURE() << "never happened: " << what;
+                return;
+            }
+            stage.runOneFrame();
+        }
+    }
+
+    // [SECTION] where things are
+    ClipPtr clip(const std::string& path) const {
+        ClipPtr c = shell.GAME_MC;
+        size_t start = 0;
+        while (c) {
+            size_t dot = path.find('.', start);
+            c = c->child(path.substr(start, dot - start));
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        return c;
+    }
+    std::string screen() const { return shell.GAME_MC->currentLabel(); }
+    std::string label(const std::string& path) const {
+        return clip(path) ? clip(path)->currentLabel() : "<none>";
+    }
+    int frame(const std::string& path) const { return clip(path) ? clip(path)->currentFrame() : -1; }
+    bool dialogUp(const std::string& path) const { return clip(path) && clip(path)->y() == 0; }
+
+    // [SECTION] the player
+    // A press and release at the centre of the clip, through the stage's hit test (so the gate counts).
+    void tap(const std::string& path) {
+        ClipPtr c = clip(path);
+        ASSERT_TRUE(c) << "no clip " << path;
+        auto box = c->bounds();
+        ASSERT_TRUE(box) << path << " has no bounds";
+        Point centre{box->x + box->w / 2, box->y + box->h / 2};
+        stage.pointerDown(centre);
+        stage.pointerUp(centre);
+    }
+    void key(Key k) {
+        KeyEvent e{k};
+        stage.dispatch("key", [&] { lifecycle.keyPressed.emit(e); });
+        if (k == Key::Back && !e.defaultPrevented) lifecycle.exit();  // the back key's own action
+    }
+    void deactivate() {
+        stage.dispatch("deactivate", [&] { lifecycle.deactivated.emit(); });
+    }
+    void activate() {
+        stage.dispatch("activate", [&] {
+            lifecycle.stageActivated.emit();
+            lifecycle.activated.emit();
+        });
+    }
+
+    // [SECTION] walks through the menus
+    void toPlayPage() {
+        until([&] { return screen() == "a2"; }, "the play page");
+        if (ads.fullScreenUp()) ads.closeAd();
+    }
+    void toLevelSelect() {
+        toPlayPage();
+        tap("play_btn");
+        tap("next_btns");
+        ASSERT_EQ(screen(), "a4");
+    }
+    // From the level select into level n, unlocking it first when it is locked.
+    void enterLevel(int n) {
+        if (frame("L" + std::to_string(n)) == 2) {
+            tap("L" + std::to_string(n));
+            tap("level_ad.levelYes");
+            wait(1000);
+            if (ads.fullScreenUp()) ads.closeAd();
+        }
+        tap("L" + std::to_string(n));
+        ASSERT_EQ(screen(), "a5");
+        stage.runOneFrame();  // the controller of level 1 comes with the holder's deferred script
+    }
+    // What the exit door does: the ad break starts.
+    void openExitDoor() {
+        stage.dispatch("door", [&] {
+            shell.LevelCompletbg = true;
+            shell.Main_DisabledFunc();
+            shell.ADSCLIP->setVisible(true);
+            shell.ADSCLIP->gotoAndStop("a2");
+            shell.ADS_SUBCLIP->gotoAndPlay("a2");
+        });
+    }
+    // The clip plays on from the frame where it was stopped, not from anywhere else.
+    void expectPlayingOnFrom(const std::string& path, int stoppedAt) {
+        wait(100);
+        EXPECT_GT(frame(path), stoppedAt) << path;
+        EXPECT_LE(frame(path), stoppedAt + 4) << path;
+    }
+    // A content error the test provokes on purpose.
+    void expectContentError(const std::string& part) {
+        auto it = std::find_if(contentErrors.begin(), contentErrors.end(),
+                               [&](const std::string& e) { return e.find(part) != std::string::npos; });
+        if (it == contentErrors.end()) {
+            ADD_FAILURE() << "no content error about " << part;
+            return;
+        }
+        contentErrors.erase(it);
+    }
+
+    std::vector<std::string> contentErrors;
+    Stage stage{gameLibrary()};
+    Lifecycle lifecycle;
+    FakeNetwork network;
+    FakeBrowser browser;
+    FakeSound sound;
+    SimulatedAds ads{stage, SimulatedAds::Settings{}};
+    std::filesystem::path storeDir =
+        std::filesystem::temp_directory_path() /
+        ("km-shell-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    Store store{storeDir, stage.log()};
+    Services services{lifecycle, network, browser, sound, ads, store};
+    LevelCalls levels;
+    MainClass shell{stage, services, [this](MainClass&, int n, ClipPtr) {
+                        return std::make_unique<RecordingLevel>(n, levels);
+                    }};
+};
+
+}  // namespace km::test
