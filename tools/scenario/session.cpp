@@ -35,12 +35,15 @@ struct Session::App {
           ads(stage, adSettings(s.adsMode_)),
           services{lifecycle, s.network_, s.browser_, s.sound_, ads, store},
           world{stage, services, s.network_, s.browser_, s.sound_, ads, lifecycle, store} {
-        stage.log().setSink([&s](LogLevel level, const std::string& message) {
+        // Content errors fail the command; with --trace, debug lines join the trace in the order they came.
+        stage.log().setSink([&s, this](LogLevel level, const std::string& message) {
             if (level == LogLevel::ContentError) {
                 s.contentErrors_.push_back(message);
-            } else if (level != LogLevel::Debug || s.trace_) {
-                static const char* names[] = {"debug", "info", "warning", "content error"};
-                std::cerr << s.file_ << ": " << names[int(level)] << ": " << message << "\n";
+            } else if (level == LogLevel::Debug) {
+                if (s.trace_) s.out_ << "debug " << std::llround(stage.nowMs()) << " ms " << message << "\n";
+            } else {
+                std::cerr << s.file_ << ": " << (level == LogLevel::Warning ? "warning" : "info") << ": "
+                          << message << "\n";
             }
         });
         if (s.trace_) {
