@@ -62,12 +62,7 @@ void Stage::advanceTo(Micros t) {
         scheduled_.erase(it);
         now_ = std::max(now_, e.due);
         if (!s.owner.alive()) continue;
-        if (e.id == tickEvent_) {
-            scheduleTick();  // before the tick, so the next one keeps its place in the order
-            dispatch(s.name, s.fn);
-        } else {
-            dispatch(s.name, s.fn);
-        }
+        dispatch(s.name, s.fn);
     }
     now_ = std::max(now_, t);
 }
@@ -140,6 +135,7 @@ void Stage::collectEnterFrame(Clip& c, std::vector<std::weak_ptr<Clip>>& out) {
 
 void Stage::tick() {
     ++ticks_;
+    scheduleTick();  // first, so the next tick keeps its place before anything this tick schedules
     // 1. advance: the clips that were playing when the tick began, parents before children.
     std::vector<std::weak_ptr<Clip>> playing;
     collectPlaying(*root_, playing);

@@ -171,8 +171,18 @@ TEST_F(DisplayTest, APlayingClipLoopsAtItsEnd) {
     EXPECT_EQ(a->currentLabel(), "a1");
     stage->runOneFrame();
     stage->runOneFrame();
-    stage->runOneFrame();
-    EXPECT_EQ(a->currentLabel(), "a2");  // frame 3: last label at or before it
+    EXPECT_EQ(a->currentFrame(), 3);
+    EXPECT_EQ(a->currentLabel(), "a2");  // the last label at or before frame 3
+}
+
+TEST_F(DisplayTest, OneTickPerFrameAtTheFrameRate) {
+    for (int i = 1; i <= 31; ++i) {
+        stage->runOneFrame();
+        ASSERT_EQ(stage->framesRun(), std::uint64_t(i));
+    }
+    EXPECT_EQ(stage->now(), 1033333);  // 31 frames of 1/30 s
+    stage->advanceMs(1000);
+    EXPECT_EQ(stage->framesRun(), 61u);
 }
 
 TEST_F(DisplayTest, AClickNeedsPressAndReleaseOnTheSameObjectAndBubbles) {
