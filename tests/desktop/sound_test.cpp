@@ -1,0 +1,66 @@
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/log.hpp"
+#include "platform/sdl/mixer_sound.hpp"
+
+namespace km {
+namespace {
+
+// A library whose "Button" is a quiet tone of two seconds, long enough to be still playing when checked.
+Library withButtonSound() {
+    auto file =
+        std::filesystem::path(::testing::TempDir()) / ("km-tone-" + std::to_string(getpid()) + ".wav");
+    const std::uint32_t rate = 22050, samples = 2 * rate, bytes = samples * 2;
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4), u32(36 + bytes), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(rate);
+    u32(rate * 2), u16(2), u16(16), out.write("data", 4), u32(bytes);
+    for (std::uint32_t i = 0; i < samples; ++i) u16(std::uint16_t((i / 25) % 2 ? 200 : -200));
+    Library library;
+    library.sounds["Button"] = file.string();
+    return library;
+}
+
+TEST(SoundTest, PlaysLibrarySoundsOnFreeChannelsAndStopAllHaltsThemAll) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Log log;
+    Library library = withButtonSound();
+    MixerSound sound(library, log);
+    std::filesystem::remove(library.sounds["Button"]);  // read at start: the file is no longer needed
+    ASSERT_TRUE(sound.audible());
+    sound.play("Button");
+    sound.play("Button");  // quick presses overlap
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    sound.stopAll();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(log.warnings(), 0);
+    sound.play("Buton");
+    EXPECT_EQ(log.warnings(), 1);
+}
+
+TEST(SoundTest, WithoutAnAudioDeviceTheGameIsSilentNotBroken) {
+    setenv("SDL_AUDIODRIVER", "km-no-such-driver", 1);
+    Log log;
+    Library library = withButtonSound();
+    MixerSound sound(library, log);
+    std::filesystem::remove(library.sounds["Button"]);
+    EXPECT_FALSE(sound.audible());
+    sound.play("Button");
+    sound.stopAll();
+    EXPECT_EQ(log.warnings(), 0);
+    // A name the library lacks is still a fault of the content, device or not.
+    sound.play("Buton");
+    EXPECT_EQ(log.warnings(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+}  // namespace
+}  // namespace km
