@@ -1,16 +1,20 @@
 #include "platform/render/raster.hpp"
 
+#include <cstring>
+
 namespace km::render {
 
 // [SECTION] boxes and canvases
 
 IntRect IntRect::around(const Rect& r) {
+    if (std::isnan(r.x + r.y + r.w + r.h)) return {};
     auto lo = [](double v) { return int(std::floor(std::clamp(v, -1e8, 1e8))); };
     auto hi = [](double v) { return int(std::ceil(std::clamp(v, -1e8, 1e8))); };
     return {lo(r.x), lo(r.y), hi(r.right()), hi(r.bottom())};
 }
 
 IntRect IntRect::rounded(const Rect& r) {
+    if (std::isnan(r.x + r.y + r.w + r.h)) return {};
     auto near = [](double v) { return int(std::lround(std::clamp(v, -1e8, 1e8))); };
     return {near(r.x), near(r.y), near(r.right()), near(r.bottom())};
 }
@@ -22,7 +26,7 @@ void Coverage::reset(const IntRect& box) {
     stride_ = std::size_t(box.width()) + 2;  // edges clamped to the right border write two cells past it
     std::size_t cells = stride_ * std::size_t(box.height());
     // The sweep leaves every cell it read at zero, so only growth needs clearing.
-    if (acc_.size() < cells) acc_.assign(cells, 0.0f);
+    if (acc_.size() < cells) acc_.assign(cells, 0);
     rowMin_.assign(std::size_t(box.height()), kNoEdge);
     rowMax_.assign(std::size_t(box.height()), -1);
     if (cov_.size() < stride_) cov_.resize(stride_);
@@ -65,7 +69,8 @@ void Coverage::addEdge(Point a, Point b) {
 
 // The coverage of pixel c from one edge is d times the part of the pixel right of the edge, where d is the
 // height of the edge within the row (signed by its direction). The buffer holds differences between
-// neighbours, so every pixel right of the edge receives d through the running sum of the sweep.
+// neighbours in fixed point, so every pixel right of the edge receives d through the running sum of the
+// sweep; each edge adds exactly d to a row, whatever the rounding of the pixels in between.
 void Coverage::addLine(Point p0, Point p1) {
     if (p0.y == p1.y) return;
     float dir = 1;
@@ -79,33 +84,29 @@ void Coverage::addLine(Point p0, Point p1) {
     for (int y = int(std::floor(top)); y < yEnd; ++y) {
         double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
         double xNext = std::clamp(x + dxdy * dy, 0.0, w);
-        float d = float(dy) * dir;
-        float* row = &acc_[std::size_t(y) * stride_];
+        const float d = float(dy) * dir * float(kOne);
+        std::int32_t* row = &acc_[std::size_t(y) * stride_];
+        std::int32_t before = 0;  // the fixed-point coverage written up to the previous pixel
+        auto cover = [&](int k, float c) {
+            auto v = std::int32_t(std::lrint(c * d));
+            row[k] += v - before;
+            before = v;
+        };
         double xa = std::min(x, xNext), xb = std::max(x, xNext);
         int ia = int(std::floor(xa)), ib = int(std::ceil(xb));
         if (ib <= ia + 1) {
             // Within one pixel: the covered part is what lies right of the edge's mean position.
-            float xm = float(0.5 * (x + xNext) - ia);
-            row[ia] += d * (1 - xm);
-            row[ia + 1] += d * xm;
+            cover(ia, 1 - float(0.5 * (x + xNext) - ia));
             ib = ia + 1;
         } else {
             float s = float(1 / (xb - xa));
             float fa = float(xa - ia), fb = float(xb - (ib - 1));
-            float first = 0.5f * s * (1 - fa) * (1 - fa);  // covered part of the first pixel
-            float lastGap = 0.5f * s * fb * fb;            // uncovered part of the last pixel
-            row[ia] += d * first;
-            if (ib == ia + 2) {
-                row[ia + 1] += d * (1 - first - lastGap);
-            } else {
-                float second = s * (1.5f - fa);
-                row[ia + 1] += d * (second - first);
-                for (int xi = ia + 2; xi < ib - 1; ++xi) row[xi] += d * s;
-                float beforeLast = second + float(ib - ia - 3) * s;
-                row[ib - 1] += d * (1 - beforeLast - lastGap);
-            }
-            row[ib] += d * lastGap;
+            cover(ia, 0.5f * s * (1 - fa) * (1 - fa));  // the corner of the first pixel right of the edge
+            float c = s * (1.5f - fa);
+            for (int k = ia + 1; k < ib - 1; ++k, c += s) cover(k, c);
+            cover(ib - 1, 1 - 0.5f * s * fb * fb);  // all of the last pixel but its corner left of the edge
         }
+        cover(ib, 1);
         rowMin_[y] = std::min(rowMin_[y], ia);
         rowMax_[y] = std::max(rowMax_[y], ib);
         x = xNext;
@@ -161,18 +162,39 @@ Paint Paint::gradient(Kind kind, const Matrix& deviceToGradient, const std::vect
 
 namespace {
 
+// Few branches, so that the compiler can blend several pixels at once: no coverage leaves the pixel as it
+// was through the arithmetic alone.
 template <bool Opaque>
 inline void blendPixel(std::uint32_t& dst, std::uint32_t src, std::uint8_t c) {
-    if (Opaque && c == 255) {
-        dst = src;
-    } else if (c) {
-        dst = over(c == 255 ? src : scalePixel(src, c), dst);
+    dst = Opaque && c == 255 ? src : over(scalePixel(src, c), dst);
+}
+
+// The end of the run of full coverage that starts at i, looking at eight pixels at a time.
+int fullRunEnd(const std::uint8_t* cov, int i, int count) {
+    for (std::uint64_t eight; i + 8 <= count; i += 8) {
+        std::memcpy(&eight, cov + i, 8);
+        if (eight != ~std::uint64_t(0)) break;
+    }
+    while (i < count && cov[i] == 255) ++i;
+    return i;
+}
+
+// An opaque colour: runs of full coverage are plain fills.
+void blendOpaque(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov) {
+    for (int i = 0; i < count;) {
+        if (cov[i] == 255) {
+            int run = fullRunEnd(cov, i, count);
+            std::fill(dst + i, dst + run, colour);
+            i = run;
+        } else {
+            if (cov[i]) blendPixel<false>(dst[i], colour, cov[i]);  // between the two sides of a ring
+            ++i;
+        }
     }
 }
 
-template <bool Opaque>
-void blendSolid(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov) {
-    for (int i = 0; i < count; ++i) blendPixel<Opaque>(dst[i], colour, cov[i]);
+void blendTranslucent(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov) {
+    for (int i = 0; i < count; ++i) blendPixel<false>(dst[i], colour, cov[i]);
 }
 
 using Ramp = std::array<std::uint32_t, 256>;
@@ -198,8 +220,8 @@ void radialRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, float v,
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov) {
     std::uint32_t* dst = canvas.row(y) + x;
     auto solid = [&](std::uint32_t colour) {
-        if (colour >> 24 == 255) return blendSolid<true>(dst, colour, count, cov);
-        if (colour) blendSolid<false>(dst, colour, count, cov);
+        if (colour >> 24 == 255) return blendOpaque(dst, colour, count, cov);
+        if (colour) blendTranslucent(dst, colour, count, cov);
     };
     if (paint.kind == Paint::Kind::Solid) return solid(paint.colour);
     // The gradient parameter in ramp steps, stepping along the row.

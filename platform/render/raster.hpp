@@ -70,15 +70,15 @@ public:
         for (int y = 0; y < box_.height(); ++y) {
             int lo = rowMin_[y], hi = rowMax_[y];
             if (lo > hi) continue;
-            float* acc = &acc_[std::size_t(y) * stride_];
-            float sum = 0;
+            std::int32_t* acc = &acc_[std::size_t(y) * stride_];
+            std::int32_t sum = 0;
             int end = std::min(hi, w - 1);
+            // The running sum first, then the conversion in a loop of its own, which the compiler vectorises.
+            for (int x = lo; x <= end; ++x) acc[x] = sum += acc[x];
             std::uint8_t* cov = cov_.data() - lo;
-            for (int x = lo; x <= end; ++x) {
-                sum += acc[x];
-                cov[x] = std::uint8_t(std::min(std::abs(sum), 1.0f) * 255.0f + 0.5f);
-            }
-            std::fill(acc + lo, acc + hi + 1, 0.0f);
+            for (int x = lo; x <= end; ++x)
+                cov[x] = std::uint8_t((std::min(std::abs(acc[x]), kOne) * 255 + kOne / 2) >> kOneBits);
+            std::fill(acc + lo, acc + hi + 1, 0);
             if (end >= lo) row(box_.y0 + y, box_.x0 + lo, end - lo + 1, cov_.data());
         }
         std::fill(rowMin_.begin(), rowMin_.end(), kNoEdge);
@@ -87,11 +87,13 @@ public:
 
 private:
     static constexpr int kNoEdge = 1 << 30;
-    void addLine(Point a, Point b);  // x already within [0, width]
+    static constexpr int kOneBits = 16;
+    static constexpr std::int32_t kOne = 1 << kOneBits;  // full coverage in the fixed point of the buffer
+    void addLine(Point a, Point b);                      // x already within [0, width]
 
     IntRect box_;
     std::size_t stride_ = 0;
-    std::vector<float> acc_;  // per pixel, the change of the signed coverage from its left neighbour
+    std::vector<std::int32_t> acc_;  // per pixel, the change of the signed coverage from its left neighbour
     std::vector<int> rowMin_, rowMax_;
     std::vector<std::uint8_t> cov_;
 };

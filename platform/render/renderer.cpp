@@ -66,6 +66,12 @@ double scaleY(const Matrix& m) {
     return std::hypot(m.c, m.d);
 }
 
+// Where a text may put ink: its box, and a line's height beyond it for a word too long for the box or more
+// lines than it holds.
+Rect textBox(const Rect& box, const TextStyle& style) {
+    return box.inflated(style.size * style.lineHeight);
+}
+
 // The box around a shape and its stroke, in its own coordinates.
 std::optional<Rect> localBox(const Shape& s) {
     double half = s.stroke.width / 2;
@@ -74,7 +80,7 @@ std::optional<Rect> localBox(const Shape& s) {
         case Shape::Kind::Ellipse:
             return s.rect.inflated(half);
         case Shape::Kind::Text:
-            return s.rect;
+            return textBox(s.rect, s.textStyle);
         case Shape::Kind::Polygon:
         case Shape::Kind::Line:
         case Shape::Kind::Path:
@@ -109,6 +115,7 @@ struct OutlineKeyHash {
 struct ShadowKey {
     const Shape* shape;
     double a, b, c, d, fx, fy;
+    std::string text;  // what a text shape shows, which may come from a parameter
     bool operator==(const ShadowKey&) const = default;
 };
 
@@ -116,7 +123,7 @@ struct ShadowKeyHash {
     std::size_t operator()(const ShadowKey& k) const {
         std::size_t h = std::hash<const void*>()(k.shape);
         for (double v : {k.a, k.b, k.c, k.d, k.fx, k.fy}) h = h * 0x100000001b3ull ^ std::hash<double>()(v);
-        return h;
+        return h * 0x100000001b3ull ^ std::hash<std::string>()(k.text);
     }
 };
 
@@ -126,6 +133,11 @@ struct CoverageImage {
     std::vector<std::uint8_t> cov;
     std::uint64_t lastUse = 0;
 };
+
+// Box blurs of a glow; more than 15 look no different.
+int glowPasses(const Glow& g) {
+    return std::clamp(g.quality, 1, 15);
+}
 
 // Kept shadows are limited in size (a shadow far larger than the window is cut to it each time instead) and
 // in number (those unused for a while go once there are many).
@@ -148,11 +160,11 @@ struct Renderer::Impl {
     void drawShape(const Clip& c, const Shape& s, const Matrix& m, double alpha, const IntRect& box,
                    Canvas& canvas);
     void drawText(const Clip& c, const Rect& box, const TextStyle& style, const std::string& text,
-                  const std::optional<Shadow>& shadow, const Matrix& m, double alpha, const IntRect& clip,
-                  Canvas& canvas);
+                  const Shape* shape, const Matrix& m, double alpha, const IntRect& clip, Canvas& canvas);
     template <class Rows>
     void drawShadow(const Clip& c, const Shadow& sh, const Rect& local, const Matrix& m, double alpha,
-                    const IntRect& box, Canvas& canvas, const Shape* keep, Rows&& rows);
+                    const IntRect& box, Canvas& canvas, const Shape* keep, const std::string& text,
+                    Rows&& rows);
     template <class Rows>
     void blurShadow(const Matrix& sm, double bx, double by, const IntRect& maskBox, Rows&& rows,
                     CoverageImage& into);
@@ -170,6 +182,10 @@ struct Renderer::Impl {
     std::optional<Rect> deviceBounds(const Clip& c, const Matrix& m) const;
     IntRect filterReach(const Clip& c) const;
 
+    // The shape when what is made of it may be kept between frames (it belongs to the library), else null.
+    const Shape* kept(const Clip& c, const Shape& s) const {
+        return libraryShapes.count(c.shapes()) ? &s : nullptr;
+    }
     const Outline& outlineOf(const Clip& c, const Shape& s, const Matrix& m);
     bool cover(const Contours& contours, const Matrix& m, const IntRect& clip);
     Paint fillPaint(const Clip& c, const Fill& f, const Matrix& m, double alpha) const;
@@ -203,7 +219,8 @@ void Renderer::Impl::drawClip(const Clip& c, const Matrix& parent, double parent
     double alpha = parentAlpha * std::clamp(c.alpha(), 0.0, 1.0);
     if (alpha < 0.5 / 255) return;
     Matrix m = parent * c.matrix();
-    if (m.a * m.d - m.b * m.c == 0) return;
+    double det = m.a * m.d - m.b * m.c;
+    if (det == 0 || !std::isfinite(det + m.tx + m.ty)) return;  // flattened to nothing, or a broken position
     // Under rotation the mask becomes the axis-aligned box around it.
     IntRect own = c.mask() ? IntRect::rounded(m.mapRect(*c.mask())) : kEverywhere;
     if (!c.filters().empty()) return drawFiltered(c, m, alpha, clipBox, own, canvas);
@@ -216,7 +233,7 @@ void Renderer::Impl::drawContent(const Clip& c, const Matrix& m, double alpha, c
     if (c.shapes())
         for (auto& s : *c.shapes()) drawShape(c, s, m, alpha, box, canvas);
     if (const TextField* f = c.textField())
-        drawText(c, f->box, f->style, f->text, std::nullopt, m, alpha, box, canvas);
+        drawText(c, f->box, f->style, f->text, nullptr, m, alpha, box, canvas);
     for (auto& child : c.children()) drawClip(*child, m, alpha, box, canvas);
 }
 
@@ -224,7 +241,7 @@ void Renderer::Impl::drawContent(const Clip& c, const Matrix& m, double alpha, c
 
 const Outline& Renderer::Impl::outlineOf(const Clip& c, const Shape& s, const Matrix& m) {
     double ppu = std::max(scaleX(m), scaleY(m));
-    if (!libraryShapes.count(c.shapes())) {
+    if (!kept(c, s)) {
         // Shapes made by code may change or go away between frames: nothing of them is kept.
         render::buildOutline(s, ppu, scratchOutline);
         return scratchOutline;
@@ -255,10 +272,8 @@ bool Renderer::Impl::cover(const Contours& contours, const Matrix& m, const IntR
 }
 
 Paint Renderer::Impl::fillPaint(const Clip& c, const Fill& f, const Matrix& m, double alpha) const {
-    if (f.kind == Fill::Kind::Solid || f.stops.empty())
-        return Paint::solid(f.stops.empty() && f.kind != Fill::Kind::Solid
-                                ? 0
-                                : render::premultiply(resolve(c, f.colour), alpha));
+    if (f.kind == Fill::Kind::Solid) return Paint::solid(render::premultiply(resolve(c, f.colour), alpha));
+    if (f.stops.empty()) return Paint::solid(0);
     std::vector<render::GradientStopRgba> stops;
     for (auto& s : f.stops) stops.push_back({std::clamp(s.offset, 0.0, 1.0), resolve(c, s.colour)});
     std::stable_sort(stops.begin(), stops.end(), [](auto& a, auto& b) { return a.offset < b.offset; });
@@ -283,14 +298,13 @@ void Renderer::Impl::drawShape(const Clip& c, const Shape& s, const Matrix& m, d
     alpha *= std::clamp(s.alpha, 0.0, 1.0);
     if (alpha < 0.5 / 255) return;
     if (s.kind == Shape::Kind::Text)
-        return drawText(c, s.rect, s.textStyle, resolveText(c, s.text), s.shadow, m, alpha, box, canvas);
+        return drawText(c, s.rect, s.textStyle, resolveText(c, s.text), &s, m, alpha, box, canvas);
     const bool fill = s.fill.kind != Fill::Kind::None, stroke = s.stroke.width > 0;
     if (!fill && !stroke) return;
     const Outline& o = outlineOf(c, s, m);
     if (s.shadow) {
         if (auto local = localBox(s)) {
-            const Shape* keep = libraryShapes.count(c.shapes()) ? &s : nullptr;
-            drawShadow(c, *s.shadow, *local, m, alpha, box, canvas, keep,
+            drawShadow(c, *s.shadow, *local, m, alpha, box, canvas, kept(c, s), {},
                        [&](const Matrix& sm, const IntRect& b, auto&& row) {
                            if (cover(o.fill, sm, b)) coverage.sweep(row);
                            if (cover(o.stroke, sm, b)) coverage.sweep(row);
@@ -312,7 +326,7 @@ void Renderer::Impl::drawShape(const Clip& c, const Shape& s, const Matrix& m, d
 template <class Rows>
 void Renderer::Impl::drawShadow(const Clip& c, const Shadow& sh, const Rect& local, const Matrix& m,
                                 double alpha, const IntRect& box, Canvas& canvas, const Shape* keep,
-                                Rows&& rows) {
+                                const std::string& text, Rows&& rows) {
     Matrix sm = shadowMatrix(sh, m);
     double bx = sh.blur * scaleX(m), by = sh.blur * scaleY(m);
     int rx = render::blurReach(bx, kShadowPasses), ry = render::blurReach(by, kShadowPasses);
@@ -324,7 +338,7 @@ void Renderer::Impl::drawShadow(const Clip& c, const Shadow& sh, const Rect& loc
     if (keep && std::int64_t(whole.width()) * whole.height() <= kMaxKeptShadowPixels) {
         ox = int(std::floor(sm.tx)), oy = int(std::floor(sm.ty));
         auto [it, fresh] =
-            shadows.try_emplace(ShadowKey{keep, sm.a, sm.b, sm.c, sm.d, sm.tx - ox, sm.ty - oy});
+            shadows.try_emplace(ShadowKey{keep, sm.a, sm.b, sm.c, sm.d, sm.tx - ox, sm.ty - oy, text});
         if (fresh)
             blurShadow(Matrix::translate(-ox, -oy) * sm, bx, by, whole.translated(-ox, -oy), rows,
                        it->second);
@@ -357,13 +371,14 @@ void Renderer::Impl::blurShadow(const Matrix& sm, double bx, double by, const In
 
 // [SECTION] text
 
+// A text field, or a text shape (`shape`, which may carry a shadow).
 void Renderer::Impl::drawText(const Clip& c, const Rect& box, const TextStyle& style, const std::string& s,
-                              const std::optional<Shadow>& shadow, const Matrix& m, double alpha,
-                              const IntRect& clip, Canvas& canvas) {
+                              const Shape* shape, const Matrix& m, double alpha, const IntRect& clip,
+                              Canvas& canvas) {
     if (s.empty()) return;
-    if (shadow) {
+    if (shape && shape->shadow) {
         drawShadow(
-            c, *shadow, box, m, alpha, clip, canvas, nullptr,  // the text may come from a parameter
+            c, *shape->shadow, textBox(box, style), m, alpha, clip, canvas, kept(c, *shape), s,
             [&](const Matrix& sm, const IntRect& b, auto&& row) { textRows(box, style, s, sm, b, row); });
     }
     Paint p = Paint::solid(render::premultiply(resolve(c, style.colour), alpha));
@@ -439,9 +454,8 @@ void Renderer::Impl::textRows(const Rect& box, const TextStyle& style, const std
 IntRect Renderer::Impl::filterReach(const Clip& c) const {
     int rx = 0, ry = 0;
     for (auto& g : c.filters()) {
-        int q = std::clamp(g.quality, 1, 15);
-        rx += render::blurReach(g.blurX * glowScaleX, q);
-        ry += render::blurReach(g.blurY * glowScaleY, q);
+        rx += render::blurReach(g.blurX * glowScaleX, glowPasses(g));
+        ry += render::blurReach(g.blurY * glowScaleY, glowPasses(g));
     }
     return {-rx, -ry, rx, ry};
 }
@@ -458,7 +472,7 @@ std::optional<Rect> Renderer::Impl::deviceBounds(const Clip& c, const Matrix& m)
                 add(shadowMatrix(*s.shadow, m).mapRect(local->inflated(s.shadow->blur * kShadowPasses)));
         }
     }
-    if (const TextField* f = c.textField()) add(m.mapRect(f->box));
+    if (const TextField* f = c.textField()) add(m.mapRect(textBox(f->box, f->style)));
     for (auto& child : c.children()) {
         if (!child->visible()) continue;
         Matrix cm = m * child->matrix();
@@ -505,7 +519,7 @@ void Renderer::Impl::applyGlow(Canvas& layer, const Glow& g) {
         float a = float(layer.pixels[i] >> 24) / 255.0f;
         glowMask.a[i] = g.inner ? 1 - a : a;
     }
-    render::boxBlur(glowMask, g.blurX * glowScaleX, g.blurY * glowScaleY, std::clamp(g.quality, 1, 15),
+    render::boxBlur(glowMask, g.blurX * glowScaleX, g.blurY * glowScaleY, glowPasses(g),
                     g.inner ? 1.0f : 0.0f);
     const float strength = float(std::max(0.0, g.strength)), glowAlpha = float(std::clamp(g.alpha, 0.0, 1.0));
     const float colour[3] = {float((g.colour >> 24) & 0xff), float((g.colour >> 16) & 0xff),

@@ -11,16 +11,21 @@ namespace {
 constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// Lines and fonts unused for this many frames are dropped once the caches have grown past their limits: a
-// countdown makes a new string every second, a tween of a text's scale a new size every frame.
+// Lines unused for this many frames are dropped once there are many: a countdown makes a new string every
+// second, a tween of a text's scale a new size every frame.
 constexpr std::uint64_t kKeepFrames = 120;
-constexpr std::size_t kMaxBlocks = 512, kMaxFonts = 32;
+constexpr std::size_t kMaxBlocks = 512;
+
+unsigned horizontalDpi(FontSize size) {
+    return unsigned(std::max(1, 72 * size.widthPercent / 100));
+}
 
 }  // namespace
 
+// One open face per font name, set to the size of the text being laid out.
 struct TextEngine::Font {
     TTF_Font* ttf = nullptr;
-    std::uint64_t lastUse = 0;
+    FontSize size;
     ~Font() {
         if (ttf) TTF_CloseFont(ttf);
     }
@@ -35,14 +40,12 @@ TextEngine::~TextEngine() {
     if (ready_) TTF_Quit();
 }
 
-TextEngine::Font* TextEngine::font(const std::string& name, FontSize size) {
-    auto key = std::make_pair(name, size);
-    auto it = fonts_.find(key);
+TTF_Font* TextEngine::font(const std::string& name, FontSize size) {
+    auto it = fonts_.find(name);
     if (it == fonts_.end()) {
         auto f = std::make_unique<Font>();
-        unsigned hdpi = unsigned(std::max(1, 72 * size.widthPercent / 100));
         auto open = [&](const std::string& file) {
-            return TTF_OpenFontDPI(file.c_str(), size.pixelSize, hdpi, 72);
+            return TTF_OpenFontDPI(file.c_str(), size.pixelSize, horizontalDpi(size), 72);
         };
         auto file = files_.find(name);
         if (file != files_.end()) f->ttf = open(file->second);
@@ -51,10 +54,13 @@ TextEngine::Font* TextEngine::font(const std::string& name, FontSize size) {
             f->ttf = open(bold ? kFallbackBold : kFallbackRegular);
         }
         if (f->ttf) TTF_SetFontHinting(f->ttf, TTF_HINTING_LIGHT);
-        it = fonts_.emplace(key, std::move(f)).first;
+        f->size = size;
+        it = fonts_.emplace(name, std::move(f)).first;
     }
-    it->second->lastUse = frame_;
-    return it->second->ttf ? it->second.get() : nullptr;
+    Font& f = *it->second;
+    if (f.ttf && f.size != size && TTF_SetFontSizeDPI(f.ttf, size.pixelSize, horizontalDpi(size), 72) == 0)
+        f.size = size;
+    return f.size == size ? f.ttf : nullptr;
 }
 
 namespace {
@@ -130,12 +136,11 @@ const TextBlock* TextEngine::layout(const std::string& fontName, FontSize size, 
     auto key = std::make_tuple(fontName, size, boxWidth, text);
     auto it = blocks_.find(key);
     if (it == blocks_.end()) {
-        Font* f = font(fontName, size);
+        TTF_Font* f = font(fontName, size);
         if (!f) return nullptr;
         TextBlock block;
-        block.fontHeight = TTF_FontHeight(f->ttf);
-        for (auto& s : wrap(f->ttf, text, boxWidth))
-            block.lines.push_back(renderLine(f->ttf, s, block.fontHeight));
+        block.fontHeight = TTF_FontHeight(f);
+        for (auto& s : wrap(f, text, boxWidth)) block.lines.push_back(renderLine(f, s, block.fontHeight));
         it = blocks_.emplace(std::move(key), std::move(block)).first;
     }
     it->second.lastUse = frame_;
@@ -147,7 +152,6 @@ void TextEngine::endFrame() {
     auto stale = [&](std::uint64_t lastUse) { return lastUse + kKeepFrames < frame_; };
     if (blocks_.size() > kMaxBlocks)
         std::erase_if(blocks_, [&](auto& kv) { return stale(kv.second.lastUse); });
-    if (fonts_.size() > kMaxFonts) std::erase_if(fonts_, [&](auto& kv) { return stale(kv.second->lastUse); });
 }
 
 }  // namespace km::render

@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+struct _TTF_Font;  // SDL_ttf's face, kept out of this header
+
 namespace km::render {
 
 struct TextLine {
@@ -41,17 +43,18 @@ public:
     // its own) and at line breaks. Null when no font could be opened.
     const TextBlock* layout(const std::string& font, FontSize size, int boxWidth, const std::string& text);
 
-    // Forgets lines and fonts that have not been used for a while; called once per drawn frame.
+    // Forgets lines that have not been used for a while; called once per drawn frame.
     void endFrame();
 
 private:
     struct Font;
-    Font* font(const std::string& name, FontSize size);
+    // The face of that name at that size; null when neither its file nor the fallback opens.
+    _TTF_Font* font(const std::string& name, FontSize size);
 
     std::map<std::string, std::string> files_;
     bool ready_ = false;
     std::uint64_t frame_ = 0;
-    std::map<std::pair<std::string, FontSize>, std::unique_ptr<Font>> fonts_;
+    std::map<std::string, std::unique_ptr<Font>> fonts_;
     std::map<std::tuple<std::string, FontSize, int, std::string>, TextBlock> blocks_;
 };
 
