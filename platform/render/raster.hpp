@@ -28,11 +28,6 @@ struct IntRect {
     IntRect intersected(const IntRect& o) const {
         return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
     }
-    IntRect united(const IntRect& o) const {
-        if (empty()) return o;
-        if (o.empty()) return *this;
-        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
-    }
     IntRect inflated(int dx, int dy) const { return {x0 - dx, y0 - dy, x1 + dx, y1 + dy}; }
     IntRect translated(int dx, int dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
     // The pixels a real rectangle touches.
@@ -58,7 +53,6 @@ struct Canvas {
 class Coverage {
 public:
     void reset(const IntRect& box);
-    const IntRect& box() const { return box_; }
     void addEdge(Point a, Point b);
     void addPolygon(const Point* points, std::size_t count);
 
@@ -147,7 +141,6 @@ struct Paint {
     // Stops sorted by offset; alpha multiplies every stop.
     static Paint gradient(Kind kind, const Matrix& deviceToGradient,
                           const std::vector<GradientStopRgba>& stops, double alpha);
-    bool invisible() const { return kind == Kind::Solid && colour == 0; }
 };
 
 // Paints a row of coverage values onto a canvas.

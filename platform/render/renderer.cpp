@@ -196,7 +196,7 @@ struct Renderer::Impl {
     Outline scratchOutline;
     Coverage coverage;
     std::vector<Point> devicePoints;
-    std::vector<std::uint8_t> textRow, maskRow;
+    std::vector<std::uint8_t> textRow;
     AlphaMask shadowMask, glowMask;
     std::unordered_map<ShadowKey, CoverageImage, ShadowKeyHash> shadows;
     CoverageImage scratchShadow;

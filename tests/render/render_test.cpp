@@ -84,7 +84,7 @@ Ink inkOf(const Image& img, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
 // One symbol per test, "Scene", put on a stage and drawn; 1 design pixel = 1 image pixel unless a size says
 // otherwise.
 class RenderTest : public ::testing::Test {
-  protected:
+protected:
     void scene(std::vector<Shape> shapes) {
         SymbolBuilder(lib, "Scene", 1).layer(graphic(std::move(shapes)));
     }
@@ -415,7 +415,7 @@ TEST_F(RenderTest, TextFieldsShowTheirCurrentTextAndRotatedTextTurns) {
 // [SECTION] glow filters
 
 class GlowTest : public RenderTest {
-  protected:
+protected:
     // A red 40 x 40 square at (60, 40) with a glow.
     Image glowing(Glow g) {
         scene({rect({60, 40, 40, 40}, 0xff0000ff)});
@@ -474,6 +474,31 @@ TEST_F(GlowTest, GlowFollowsTheClipAndItsAlpha) {
     EXPECT_NEAR(red(img.at(100, 60)), 0x20 + (0xff - 0x20) / 2, 2);
     EXPECT_GT(green(img.at(77, 60)), 0x30);
     EXPECT_EQ(img.at(57, 60), kBackgroundArgb);
+}
+
+TEST_F(RenderTest, GlowsNestAndMasksAboveAGlowCutIt) {
+    { SymbolBuilder(lib, "Blue", 1).layer(graphic({rect({0, 0, 30, 30}, 0x0000ffff)})); }
+    Placement inner = instance("inner", "Blue", 1, 1, 100, 40);
+    { SymbolBuilder(lib, "Group", 1).layer(graphic({rect({20, 40, 30, 30}, 0xff0000ff)})).layer(inner); }
+    { SymbolBuilder(lib, "Holder", 1).layer(instance("group", "Group", 1, 1)); }
+    Placement holder = instance("holder", "Holder", 1, 1);
+    holder.mask = Rect{0, 0, 135, 120};  // cuts through the blue square and its glows on the right
+    { SymbolBuilder(lib, "Scene", 1).layer(holder); }
+    start();
+    Clip& g = clip->at("holder").at("group");
+    g.setGlow(Glow{0xffff00ff, 1, 8, 8, 2, 1, false, false});
+    g.at("inner").setGlow(Glow{0x00ff00ff, 1, 8, 8, 2, 1, false, false});
+    Image img = draw();
+    for (int y = 41; y < 69; ++y) {
+        for (int x = 21; x < 49; ++x) ASSERT_EQ(img.at(x, y), 0xffff0000u) << x << "," << y;
+        for (int x = 101; x < 129; ++x) ASSERT_EQ(img.at(x, y), 0xff0000ffu) << x << "," << y;
+    }
+    std::uint32_t left = img.at(17, 55), nearBlue = img.at(97, 55);
+    EXPECT_GT(red(left), 0x60);  // the group's yellow
+    EXPECT_GT(green(left), 0x60);
+    EXPECT_GT(green(nearBlue), red(nearBlue) + 0x20);  // the inner green, under the group's yellow
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 135; x < img.width; ++x) ASSERT_EQ(img.at(x, y), kBackgroundArgb) << x << "," << y;
 }
 
 TEST_F(RenderTest, PicturesMatchAcrossResolutions) {
