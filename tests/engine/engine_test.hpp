@@ -29,7 +29,7 @@ inline const Library& engineLibrary() {
 }
 
 class EngineTest : public ::testing::Test {
-protected:
+public:
     using Mode = SimulatedAds::Mode;
 
     // One run of the app.
@@ -65,18 +65,21 @@ protected:
     void startLevel(Mode mode = Mode::NoFill) {
         app = std::make_unique<App>(*this, levelDef);
         app->ads.setMode(mode);
-        app->network_.list = network().list;
+        app->network_.list = offlineBefore_.list;
         app->stage.dispatch("start", [&] { app->shell.start(); });
         until([&] { return screen() == "a2"; }, "the play page");
         if (app->ads.fullScreenUp()) app->ads.closeAd();
         tapMain("play_btn");
         tapMain("next_btns");
+        enterLevel();
+    }
+    // From the level select to the level's play page.
+    void enterLevel() {
         tapMain("L1");
         app->stage.runOneFrame();  // the level holder's script creates the controller
         ASSERT_NE(level(), nullptr) << "no fixture level";
         ASSERT_EQ(lclip()->currentLabel(), "PLAYPAGE");
-        until([&] { return gateOpen() && app->shell.LOADPANCLIP->currentLabel() == "a1"; },
-              "the curtain's end");
+        until([&] { return gateOpen() && app->shell.LOADPANCLIP->currentLabel() == "a1"; }, "the curtain's end");
     }
     // The app is ended and started again on the same store.
     void restart(Mode mode = Mode::NoFill) {
