@@ -139,10 +139,12 @@ int glowPasses(const Glow& g) {
     return std::clamp(g.quality, 1, 15);
 }
 
-// Kept shadows are limited in size (a shadow far larger than the window is cut to it each time instead) and
-// in number (those unused for a while go once there are many).
+// A shadow is kept from the second frame it is drawn at the same place: one that moves every frame would
+// only fill the memory. Kept shadows are limited in size (a larger one is cut to the window each time) and
+// in all: past the limits, those unused for a while go, and if that is not enough, all not used this frame.
 constexpr std::int64_t kMaxKeptShadowPixels = 1 << 20;
-constexpr std::size_t kMaxKeptShadows = 1024;
+constexpr std::size_t kMaxKeptShadows = 4096;
+constexpr std::size_t kMaxKeptShadowBytes = 32 << 20;
 constexpr std::uint64_t kKeepShadowFrames = 120;
 
 // Outlines are kept per quarter octave of scale: finer steps would only add entries that look the same.
@@ -174,11 +176,7 @@ struct Renderer::Impl {
     void drawFiltered(const Clip& c, const Matrix& m, double alpha, const IntRect& clipBox,
                       const IntRect& own, Canvas& canvas);
     void applyGlow(Canvas& layer, const Glow& g);
-    void forgetUnusedShadows() {
-        ++frame;
-        if (shadows.size() > kMaxKeptShadows)
-            std::erase_if(shadows, [&](auto& kv) { return kv.second.lastUse + kKeepShadowFrames < frame; });
-    }
+    void forgetUnusedShadows();
     std::optional<Rect> deviceBounds(const Clip& c, const Matrix& m) const;
     IntRect filterReach(const Clip& c) const;
 
@@ -198,7 +196,8 @@ struct Renderer::Impl {
     std::vector<Point> devicePoints;
     std::vector<std::uint8_t> textRow;
     AlphaMask shadowMask, glowMask;
-    std::unordered_map<ShadowKey, CoverageImage, ShadowKeyHash> shadows;
+    std::unordered_map<ShadowKey, CoverageImage, ShadowKeyHash> shadows;  // empty images: seen once
+    std::size_t keptShadowBytes = 0;
     CoverageImage scratchShadow;
     std::uint64_t frame = 0;
     std::deque<std::vector<std::uint32_t>> layers;  // one buffer per depth of nested glowing clips
@@ -336,14 +335,18 @@ void Renderer::Impl::drawShadow(const Clip& c, const Shadow& sh, const Rect& loc
     const CoverageImage* image = &scratchShadow;
     int ox = 0, oy = 0;  // where the image's origin lies on the canvas
     if (keep && std::int64_t(whole.width()) * whole.height() <= kMaxKeptShadowPixels) {
+        // Blurred relative to a whole pixel, so that the result is the same kept or not.
         ox = int(std::floor(sm.tx)), oy = int(std::floor(sm.ty));
-        auto [it, fresh] =
+        auto [it, firstTime] =
             shadows.try_emplace(ShadowKey{keep, sm.a, sm.b, sm.c, sm.d, sm.tx - ox, sm.ty - oy, text});
-        if (fresh)
-            blurShadow(Matrix::translate(-ox, -oy) * sm, bx, by, whole.translated(-ox, -oy), rows,
-                       it->second);
-        it->second.lastUse = frame;
-        image = &it->second;
+        CoverageImage& slot = it->second;
+        slot.lastUse = frame;
+        if (slot.cov.empty()) {
+            CoverageImage& into = firstTime ? scratchShadow : slot;
+            blurShadow(Matrix::translate(-ox, -oy) * sm, bx, by, whole.translated(-ox, -oy), rows, into);
+            if (!firstTime) keptShadowBytes += slot.cov.size();
+        }
+        image = firstTime ? &scratchShadow : &slot;
     } else {
         // What lies just outside the box still blurs into it.
         blurShadow(sm, bx, by, whole.intersected(box.inflated(rx, ry)), rows, scratchShadow);
@@ -367,6 +370,20 @@ void Renderer::Impl::blurShadow(const Matrix& sm, double bx, double by, const In
     into.cov.resize(shadowMask.a.size());
     for (std::size_t i = 0; i < into.cov.size(); ++i)
         into.cov[i] = std::uint8_t(std::clamp(shadowMask.a[i], 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+void Renderer::Impl::forgetUnusedShadows() {
+    ++frame;
+    auto forget = [&](std::uint64_t unusedFor) {
+        std::erase_if(shadows, [&](auto& kv) {
+            if (kv.second.lastUse + unusedFor >= frame) return false;
+            keptShadowBytes -= kv.second.cov.size();
+            return true;
+        });
+    };
+    auto tooMany = [&] { return shadows.size() > kMaxKeptShadows || keptShadowBytes > kMaxKeptShadowBytes; };
+    if (tooMany()) forget(kKeepShadowFrames);
+    if (tooMany()) forget(1);
 }
 
 // [SECTION] text

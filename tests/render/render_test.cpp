@@ -270,6 +270,20 @@ TEST_F(RenderTest, ShadowIsABlurredOffsetCopyUnderTheShape) {
     EXPECT_LT(b, c);
 }
 
+TEST_F(RenderTest, ShadowsKeptBetweenFramesFollowTheirShape) {
+    Shape s = rect({10, 10, 30, 30}, 0xffffffff);
+    s.shadow = Shadow{0, 8, 6, {0x000000ff, {}}};
+    scene({s});
+    Image first = draw(), second = draw(), third = draw();
+    EXPECT_EQ(second.pixels, first.pixels);
+    EXPECT_EQ(third.pixels, first.pixels);
+    clip->setX(60.25);
+    Image moved = draw(), movedAgain = draw();
+    EXPECT_EQ(movedAgain.pixels, moved.pixels);
+    EXPECT_EQ(moved.at(25, 44), kBackgroundArgb);
+    EXPECT_LT(red(moved.at(85, 44)), 0x10);
+}
+
 TEST_F(RenderTest, OutlinesStayTrueWhenTheSameShapeIsDrawnMuchLarger) {
     scene({ellipse({0, 0, 20, 20}, 0xffffffff)});
     draw(40, 40);  // the outline flattened for 1:1 first
