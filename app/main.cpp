@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/levels.hpp"
+#include "levels/levels.hpp"
 #include "app/options.hpp"
 #include "km_settings.hpp"
 #include "platform/core/ads_simulated.hpp"

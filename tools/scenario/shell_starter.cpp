@@ -1,5 +1,5 @@
-// The real game for the runner: the application shell on the world's services. Until the levels exist
-// the shell creates no level controller, and the game screen shows the level clip on its play page.
+// The real game for the runner: the application shell on the world's services, with the game's levels.
+#include "levels/levels.hpp"
 #include "shell/main_class.hpp"
 #include "tools/scenario/game.hpp"
 
@@ -9,7 +9,7 @@ namespace {
 
 class ShellGame : public Game {
 public:
-    explicit ShellGame(World& world) : shell_(world.stage, world.services, LevelFactory()) { shell_.start(); }
+    explicit ShellGame(World& world) : shell_(world.stage, world.services, gameLevels()) { shell_.start(); }
 
     ClipPtr mainTimeline() override { return shell_.GAME_MC; }
     std::optional<nlohmann::json> shellField(std::string_view name) const override {
@@ -25,6 +25,13 @@ public:
         for (int n = 1; n <= 3; ++n)
             if (shell_.level(n)) return *clips[n];
         return nullptr;
+    }
+    // The room on screen: `Clip{k}` of the level clip, k from the level's GME_FRAME.
+    ClipPtr roomClip() const override {
+        ClipPtr level = levelClip();
+        auto frame = levelField("GME_FRAME");
+        if (!level || !frame || !frame->is_number()) return nullptr;
+        return level->child("Clip" + std::to_string(frame->get<int>() - 1));
     }
 
 private:

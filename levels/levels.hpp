@@ -5,6 +5,7 @@
 
 namespace km {
 
+// Makes the controller of level n on its level clip (null for a level that has none).
 LevelFactory gameLevels();
 
 }  // namespace km
