@@ -182,6 +182,9 @@ public:
     // Owns what lives only while the zoom shot is open (its close-up's scripts, triggers and timers).
     const Owner& openShotOwner() const { return shotOwner_; }
     const Owner& owner() const { return owner_; }
+    // What the engine and the level's scripts address in the content that the library lacks: instance names,
+    // labels, frames and drop areas, each as "path: what is missing". Empty when the level's content fits.
+    std::vector<std::string> contentProblems() const;
 
     // [SECTION] the contracts with the shell and the puzzles
     void retire() override;
