@@ -42,6 +42,12 @@ int LevelEngine::pieces(int item) const {
     return std::max<int>(1, int(entries(cell(OBJECTTAKE_ARR, size_t(item)))));
 }
 
+// A pickup the table does not know (a level's slip) marks nothing.
+void LevelEngine::markTaken(int item, int piece) {
+    if (item < 1 || piece < 1 || piece > pieces(item) || size_t(item) >= OBJECTTAKE_ARR.size()) return;
+    OBJECTTAKE_ARR[size_t(item)][size_t(piece)] = 1;
+}
+
 bool LevelEngine::taken(int item, int piece) const {
     return num(cell(OBJECTTAKE_ARR, size_t(item)), size_t(piece)) == 1;
 }
@@ -192,7 +198,7 @@ void LevelEngine::flyToSlotZero(int item, std::function<void()> done) {
 void LevelEngine::S_CLIP_FUN(Clip& pickup) {
     int i = int(pickup.prop("num"));
     pickup.setVisible(false);
-    OBJECTTAKE_ARR[size_t(i)][1] = 1;
+    markTaken(i, 1);
     IN_WIN_OBJ_FUN();
     if (std::find(GME_ARRAY.begin(), GME_ARRAY.end(), i) == GME_ARRAY.end())
         GME_ARRAY.insert(GME_ARRAY.begin(), i);
@@ -208,7 +214,7 @@ void LevelEngine::SM_CLIP_FUN(Clip& pickup) {
     pickup.setVisible(false);
     Clip& c = icon(i);
     Clip& counter = c.at("stxt");
-    OBJECTTAKE_ARR[size_t(i)][size_t(p)] = 1;
+    markTaken(i, p);
     if (c.prop("count") == 0 && SameCount == 0) {
         c.setProp("count", 1);
         SameCount = 1;

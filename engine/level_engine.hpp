@@ -179,16 +179,12 @@ public:
     // dropping the controller ends it.
     void armPuzzle(std::unique_ptr<Puzzle> puzzle);
     Puzzle* armedPuzzle() const { return puzzle_.get(); }
-    // Owns what lives only while the zoom shot is open (its close-up's scripts, triggers and timers).
-    const Owner& openShotOwner() const { return shotOwner_; }
-    const Owner& owner() const { return owner_; }
     // What the engine and the level's scripts address in the content that the library lacks: instance names,
     // labels, frames and drop areas, each as "path: what is missing". Empty when the level's content fits.
     std::vector<std::string> contentProblems() const;
 
     // [SECTION] the contracts with the shell and the puzzles
     void retire() override;
-    bool retired() const { return retired_; }
     std::optional<nlohmann::json> field(std::string_view name) const override;
 
     Stage& stage() override { return shell.stage(); }
@@ -206,6 +202,7 @@ public:
 
 private:
     void resetState();
+    void markTaken(int item, int piece);
     // Tables and scalars of a slot, checked against the shapes this level uses; empty when they fit.
     std::string slotProblem() const;
     void openSlot();
@@ -231,9 +228,8 @@ private:
     std::map<int, WindowScript> windows_;
     std::unique_ptr<Puzzle> puzzle_;
     std::vector<std::unique_ptr<Puzzle>> retiredPuzzles_;
-    bool retired_ = false;
-    Owner shotOwner_;
-    Owner owner_;  // last: dies first
+    Owner shotOwner_;  // what lives only while a zoom shot is open: its close-up's scripts, triggers, timers
+    Owner owner_;      // last: dies first
 };
 
 }  // namespace km

@@ -284,7 +284,6 @@ std::optional<nlohmann::json> LevelEngine::field(std::string_view name) const {
 // [SECTION] retirement
 
 void LevelEngine::retire() {
-    retired_ = true;
     gid.stop();
     tInt.stop();
     shotOwner_.cancelAll();
