@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -79,7 +80,8 @@ public:
         app->stage.runOneFrame();  // the level holder's script creates the controller
         ASSERT_NE(level(), nullptr) << "no fixture level";
         ASSERT_EQ(lclip()->currentLabel(), "PLAYPAGE");
-        until([&] { return gateOpen() && app->shell.LOADPANCLIP->currentLabel() == "a1"; }, "the curtain's end");
+        until([&] { return gateOpen() && app->shell.LOADPANCLIP->currentLabel() == "a1"; },
+              "the curtain's end");
     }
     // The app is ended and started again on the same store.
     void restart(Mode mode = Mode::NoFill) {
@@ -221,12 +223,14 @@ public:
 
     std::function<LevelDef()> levelDef = fixtureDef;
     std::vector<std::string> contentErrors;
+    // One folder per test, apart from the tests that ctest runs at the same time in other processes.
     std::filesystem::path storeDir =
         std::filesystem::temp_directory_path() /
-        ("km-engine-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        ("km-engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(++tests_));
     std::unique_ptr<App> app;
 
 private:
+    static inline int tests_ = 0;
     FakeNetwork offlineBefore_;  // the network a test sets before the app starts
 };
 
