@@ -13,6 +13,15 @@
 // Fields and operations keep the game's names. Everything a handler needs is looked up when it runs, so a
 // clip that the timeline rebuilt is found afresh; clips the engine keeps (GME_CLIP, GME_PAN_CLIP, ...) are
 // the ones the game keeps.
+//
+// How a level is made (tests/engine/fixture/ is a worked example):
+//   1. A LevelDef with the level's sizes, rooms, completion rows, initial tables, looks, exit door and save
+//      keys (level_def.hpp; tables.hpp builds rows in the game's shape).
+//   2. A class deriving from LevelEngine whose constructor defines the scripts: defineShot(n, ShotScript)
+//      for every zoom shot, defineInRoom(n, steps) for the in-room object, defineWindow(f, WindowScript) for
+//      the window frames (the vocabulary is in place.hpp). The exit door's room view calls bindExitDoor.
+//   3. Its content: the level clip built from the shared level UI (content/engine/ui.jsonc says how), with
+//      contentProblems() empty in the level's content test.
 #pragma once
 
 #include <array>
