@@ -1,0 +1,270 @@
+// The running game on level 1: the real shell with headless services and simulated ads, the game's own
+// content and the game's levels, so a test plays Level1 exactly as a player does. The store's folder
+// outlives restart(), as a device's does.
+//
+// [SECTION] the app and the way into the level
+// [SECTION] time
+// [SECTION] where things are
+// [SECTION] the player
+// [SECTION] shortcuts (state a test starts from)
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "levels/level1/level1.hpp"
+#include "levels/levels.hpp"
+#include "platform/core/ads_simulated.hpp"
+#include "platform/core/loader.hpp"
+#include "platform/core/stage.hpp"
+#include "platform/core/store.hpp"
+#include "platform/headless/fakes.hpp"
+#include "shell/main_class.hpp"
+
+namespace km::test {
+
+// The game's content, loaded once per test program.
+inline const Library& level1Library() {
+    static std::string error;
+    static const Library lib = [] {
+        LoadResult loaded = loadLibrary(KM_SOURCE_CONTENT_DIR);
+        if (!loaded.library) {
+            error = loaded.error;
+            return Library{};
+        }
+        return std::move(*loaded.library);
+    }();
+    if (!error.empty()) ADD_FAILURE() << error;
+    return lib;
+}
+
+class Level1Test : public ::testing::Test {
+public:
+    using Mode = SimulatedAds::Mode;
+
+    // [SECTION] the app and the way into the level
+
+    // One run of the app.
+    struct App {
+        explicit App(Level1Test& t) : store(t.storeDir, stage.log()), shell(stage, services, gameLevels()) {
+            stage.log().setSink([&t](LogLevel level, const std::string& m) {
+                if (level == LogLevel::ContentError) t.contentErrors.push_back(m);
+            });
+        }
+        Stage stage{level1Library()};
+        Lifecycle lifecycle;
+        SimulatedAds ads{stage, SimulatedAds::Settings{}};
+        Store store;
+        FakeNetwork network_;
+        FakeBrowser browser_;
+        FakeSound sound_;
+        Services services{lifecycle, network_, browser_, sound_, ads, store};
+        MainClass shell;
+    };
+
+    ~Level1Test() override { std::filesystem::remove_all(storeDir); }
+    void TearDown() override {
+        for (auto& e : contentErrors) ADD_FAILURE() << "content error: " << e;
+    }
+
+    // Starts the app and walks through the menus to level 1's play page.
+    void startLevel(Mode mode = Mode::NoFill) {
+        app = std::make_unique<App>(*this);
+        app->ads.setMode(mode);
+        app->stage.dispatch("start", [&] { app->shell.start(); });
+        until([&] { return screen() == "a2"; }, "the play page");
+        if (app->ads.fullScreenUp()) app->ads.closeAd();
+        tapMain("play_btn");
+        tapMain("next_btns");
+        tapMain("L1");
+        app->stage.runOneFrame();  // the level holder's script creates the controller
+        ASSERT_NE(level(), nullptr) << "level 1 has no controller";
+        until([&] { return gateOpen() && app->shell.LOADPANCLIP->currentLabel() == "a1"; }, "the curtain's end");
+        ASSERT_EQ(lclip()->currentLabel(), "PLAYPAGE");
+    }
+    // The app is ended and started again on the same store, back on the level's play page.
+    void restart(Mode mode = Mode::NoFill) {
+        app.reset();
+        startLevel(mode);
+    }
+    // The play page's buttons; the level's first room shows once the frame's scripts have run.
+    void newGame() {
+        tap("Play_level");
+        stage().runOneFrame();
+    }
+    void continueGame() {
+        tap("LOADBTN");
+        stage().runOneFrame();
+    }
+    // A new game from a fresh start, standing in room 1.
+    void startNewGame() {
+        startLevel();
+        newGame();
+    }
+
+    // [SECTION] time
+    Stage& stage() { return app->stage; }
+    void wait(double ms) { stage().advanceMs(ms); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) stage().runOneFrame();
+    }
+    void until(const std::function<bool()>& done, const std::string& what, double withinMs = 10000) {
+        double end = stage().nowMs() + withinMs;
+        while (!done()) {
+            if (stage().nowMs() > end) {
+                ADD_FAILURE() << "never happened: " << what;
+                return;
+            }
+            stage().runOneFrame();
+        }
+    }
+    // Frames pass until the clip at `path` stands on `label` (its last label at or before its frame).
+    void untilLabel(const std::string& path, const std::string& l, double withinMs = 5000) {
+        until([&] { return label(path) == l; }, path + " at " + l, withinMs);
+    }
+
+    // [SECTION] where things are
+    MainClass& shell() { return app->shell; }
+    level1::Level1* level() const { return dynamic_cast<level1::Level1*>(app->shell.Obj1.get()); }
+    Record& slot() { return app->store.record("Kestrelmoor-01"); }
+    std::string screen() const { return app->shell.GAME_MC->currentLabel(); }
+    ClipPtr lclip() const { return app->shell.GAME_MC->at("StartGameMc").ptr("MainGameMc1"); }
+    // A clip below the level clip by its dotted path, or null.
+    ClipPtr clip(const std::string& path) const {
+        ClipPtr c = lclip();
+        size_t start = 0;
+        while (c) {
+            size_t dot = path.find('.', start);
+            c = c->child(path.substr(start, dot - start));
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        return c;
+    }
+    std::string label(const std::string& path) const {
+        return clip(path) ? clip(path)->currentLabel() : "<none>";
+    }
+    bool visible(const std::string& path) const { return clip(path) && clip(path)->visible(); }
+    bool gateOpen() { return app->shell.gateOpen(); }
+    int flagOf(int j) const { return level()->flag(j) ? 1 : 0; }
+    bool inPanel(int item) const {
+        auto& a = level()->GME_ARRAY;
+        return std::find(a.begin(), a.end(), item) != a.end();
+    }
+    std::vector<int> panel() const { return level()->GME_ARRAY; }
+    int room() const { return level()->currentRoom(); }
+    // Paths of zoom shot n in the room on screen: the zoom shot, its close-up and its room view.
+    std::string zoom(int n) const { return "Clip" + std::to_string(room()) + ".m" + std::to_string(n); }
+    std::string closeUp(int n) const { return zoom(n) + ".m" + std::to_string(n) + "_1"; }
+    std::string roomView(int n) const { return zoom(n) + ".m" + std::to_string(n) + "_2"; }
+    // The window's sub-clip of frame f.
+    static std::string windowFrame(int f) { return "IN_WIN_PAN.in_" + std::to_string(f); }
+
+    // [SECTION] the player
+    static Point centre(const Clip& c) {
+        auto box = c.bounds();
+        return box ? Point{box->x + box->w / 2, box->y + box->h / 2} : Point{-1, -1};
+    }
+    void tapAt(Point p) {
+        stage().pointerDown(p);
+        stage().pointerUp(p);
+    }
+    void tap(const std::string& path) {
+        ClipPtr c = clip(path);
+        ASSERT_TRUE(c) << "no clip " << path;
+        tapAt(centre(*c));
+    }
+    void tapMain(const std::string& name) {
+        ClipPtr c = app->shell.GAME_MC->child(name);
+        ASSERT_TRUE(c) << "no clip " << name;
+        tapAt(centre(*c));
+    }
+    // Taps zoom shot n in the room on screen and lets its close-up's entry script run.
+    void openZoom(int n) {
+        tap(zoom(n));
+        stage().runOneFrame();
+    }
+    void down() { tap("DownBtn"); }
+    void goRight() {
+        tap("RightBtn");
+        stage().runOneFrame();
+    }
+    void goLeft() {
+        tap("LeftBtn");
+        stage().runOneFrame();
+    }
+    // Walks to room k (1..3) by the side arrows.
+    void goToRoom(int k) {
+        while (room() < k) goRight();
+        while (room() > k) goLeft();
+    }
+    // Presses item i's icon (a drag starts, or the window opens for an inspected item).
+    void press(int item) { stage().pointerDown(centre(level()->icon(item))); }
+    void release() { stage().pointerUp(stage().pointer()); }
+    // Inspects item i: presses and releases its icon.
+    void inspect(int item) {
+        press(item);
+        release();
+        stage().runOneFrame();
+    }
+    // Presses item i's icon, drags it to `to` over a few frames and lets go there.
+    void drag(int item, Point to) {
+        press(item);
+        stage().pointerMove(to);
+        frames(12);
+        stage().pointerUp(to);
+    }
+    // Drags item i onto the drop area `hitMc` of the clip at `path`.
+    void dropOn(int item, const std::string& path) {
+        ClipPtr target = clip(path + ".hitMc");
+        ASSERT_TRUE(target) << "no drop area " << path;
+        drag(item, centre(*target));
+    }
+    // Taps the pickup of item i lying in the clip at `path`.
+    void pickUp(int item, const std::string& path) { tap(path + ".obj" + std::to_string(item) + "_0"); }
+
+    // [SECTION] shortcuts (state a test starts from)
+
+    // Puts items into the panel as if picked up, newest last in the list.
+    void give(std::initializer_list<int> items) {
+        for (int i : items) {
+            level()->OBJECTTAKE_ARR[size_t(i)][1] = 1;
+            level()->GME_ARRAY.insert(level()->GME_ARRAY.begin(), i);
+        }
+        stage().dispatch("give", [&] { level()->OBJ_ARRANGE_FUN(); });
+    }
+    void setFlags(std::initializer_list<int> flags) {
+        for (int j : flags) level()->setFlag(j);
+    }
+
+    // A content error the test provokes on purpose.
+    void expectContentError(const std::string& part) {
+        auto it = std::find_if(contentErrors.begin(), contentErrors.end(),
+                               [&](const std::string& e) { return e.find(part) != std::string::npos; });
+        if (it == contentErrors.end()) {
+            ADD_FAILURE() << "no content error about " << part;
+            return;
+        }
+        contentErrors.erase(it);
+    }
+
+    std::vector<std::string> contentErrors;
+    // One folder per test, apart from the tests that ctest runs at the same time in other processes.
+    std::filesystem::path storeDir =
+        std::filesystem::temp_directory_path() /
+        ("km-level1-test-" + std::to_string(::getpid()) + "-" + std::to_string(++tests_));
+    std::unique_ptr<App> app;
+
+private:
+    static inline int tests_ = 0;
+};
+
+}  // namespace km::test
