@@ -132,13 +132,12 @@ void MainClass::PlayGoFun() {
 
 void MainClass::FinalPlayGoFun() {
     if (!onScreen("a5") || !FinalAdShow) return;
-    stage_.after(owner_, kFinishMs, "FinalPlayGoFun finish", [this, ads = ADSCLIP] {
+    stage_.after(owner_, kFinishMs, "FinalPlayGoFun finish", [this] {
         if (!breakLevelHeld()) return;  // the player left the level during its break
-        adIsshowed = true;
-        ads->setVisible(false);
-        ads->gotoAndStop("a1");
-        OnAdComplete = adStatus = OnLoaderComplete = FinalAdShow = false;
-        finishLevel();
+        // Finished already when `ins` reached its end: finishing again would pull a player who pressed
+        // play again meanwhile back to the final page and stop the new game's timers.
+        if (!FinalAdShow) return;
+        endAdBreak();
     });
 }
 

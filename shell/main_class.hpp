@@ -170,6 +170,9 @@ private:
     bool breakLevelHeld() const { return breakGeneration_ == levelGeneration_; }
     // Calls REMOVE_LIST and FINAL_PAGE_FUN of the controller of LEVEL_NUM, unless its break was left.
     void finishLevel();
+    // Ends the end-of-level ad break and finishes the level: run by whichever comes first, `ins` reaching
+    // its end or the delay after the interstitial offer.
+    void endAdBreak();
     void saveRunningLevel();
     std::unique_ptr<LevelController>* slot(int n);  // null outside 1..3
 

@@ -275,8 +275,16 @@ void MainClass::ADS_SUBCLIP_4() {
     Main_EnabledFunc();
     ADS_SUBCLIP->gotoAndStop("a4");
     ADSCLIP->gotoAndStop("a1");
-    finishLevel();
+    endAdBreak();
     InterstitialAdFun();
+}
+
+void MainClass::endAdBreak() {
+    adIsshowed = true;
+    ADSCLIP->setVisible(false);
+    ADSCLIP->gotoAndStop("a1");
+    OnAdComplete = adStatus = OnLoaderComplete = FinalAdShow = false;
+    finishLevel();
 }
 
 void MainClass::finishLevel() {

@@ -133,7 +133,7 @@ TEST_F(ShellTest, AKeyWhileTheExitDialogIsUpLeavesNothingBehind) {
     openExitDoor();
     wait(3000);
     EXPECT_FALSE(dialogUp("ext_level"));
-    EXPECT_EQ(levels.count("1 FINAL_PAGE_FUN"), 2);
+    EXPECT_EQ(levels.count("1 FINAL_PAGE_FUN"), 1);
 }
 
 // [SECTION] leaving the app
@@ -194,7 +194,8 @@ TEST_F(AwayTest, TheAdBreakWaits) {
 
 class AdBreak : public ShellTest, public ::testing::WithParamInterface<SimulatedAds::Mode> {};
 
-// The break finishes the level when `ins` reaches "a4", and again 700 + 700 ms after the offer at "a3".
+// The break finishes the level when `ins` reaches "a4" or 700 + 700 ms after the offer at "a3", whichever
+// comes first, and only once: the later one finds the break over.
 TEST_P(AdBreak, FinishesTheLevelWithOrWithoutAnAd) {
     start(GetParam());
     toLevelSelect();
@@ -209,8 +210,9 @@ TEST_P(AdBreak, FinishesTheLevelWithOrWithoutAnAd) {
     EXPECT_EQ(label("nMc"), "a1");
     EXPECT_TRUE(shell.gateOpen());
 
-    until([&] { return levels.count("1 FINAL_PAGE_FUN") == 2; }, "the second finish", 1000);
-    EXPECT_EQ(levels.count("1 REMOVE_LIST"), 2);
+    wait(1000);  // past the finish that the offer scheduled
+    EXPECT_EQ(levels.count("1 FINAL_PAGE_FUN"), 1);
+    EXPECT_EQ(levels.count("1 REMOVE_LIST"), 1);
     EXPECT_FALSE(shell.FinalAdShow);
     EXPECT_TRUE(shell.adIsshowed);
     EXPECT_FALSE(clip("nMc")->visible());
