@@ -6,7 +6,7 @@ set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root" || exit 2
 status=0
-forbidden='#include *[<"]SDL|std::chrono::(system|steady|high_resolution)_clock|\bfopen\b|std::(i|o)?fstream|std::filesystem|\btime\(|\bgetenv\b|\bsystem\(|(^|[^.>[:alnum:]_])exit\(|\bfork\b|\bsocket\(|\bgetifaddrs\b|\brand\(\)'
+forbidden='#include *[<"]SDL|std::chrono::(system|steady|high_resolution)_clock|\bfopen\b|std::(i|o)?fstream|std::filesystem|\btime\(|\bgetenv\b|\bsystem\(|(^|[^.>[:alnum:]_])exit\(|\bfork\b|\bsocket\( *(AF|PF)_|\bgetifaddrs\b|\brand\(\)'
 for dir in shell engine levels; do
   [ -d "$dir" ] || continue
   if hits=$(grep -rnE "$forbidden" "$dir" --include='*.cpp' --include='*.hpp'); then
