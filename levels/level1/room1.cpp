@@ -1,12 +1,14 @@
 // Room 1, the study: zoom shots 1 to 11.
 //
-// [SECTION] the recurring shapes (2, 3, 5, 6, 7, 10)
 // [SECTION] 1 the terrarium and the snake
 // [SECTION] 4 the exit door
 // [SECTION] 8 the wicker basket
 // [SECTION] 9 the cuckoo automaton (the timed press)
 // [SECTION] 11 the brass button panel
+// [SECTION] the room's zoom shots (the recurring shapes as rows: 2, 3, 5, 6, 7, 10)
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "levels/level1/forms.hpp"
 #include "levels/level1/level1.hpp"
@@ -19,8 +21,8 @@ constexpr double kAutoCloseMs = 120;  // a close-up that closes itself shows its
 
 // [SECTION] 1 the terrarium and the snake
 
-// The snake in the terrarium's room view (bound while the terrarium is open): once the terrarium has closed
-// itself it slides out to the basket, and at the end the basket starts to react.
+// The snake in the terrarium's room view (bound there once the terrarium is open): once the terrarium has
+// closed itself it slides out to the basket, and at the end the basket starts to react.
 std::vector<LabelStep> snakeSteps() {
     return {{"a1",
              [](Place& s) {
@@ -47,7 +49,8 @@ ShotScript terrarium() {
     return {.roomView =
                 [](Place& p) {
                     p.viewLook({{TerrariumUnlocked, "a2"}});
-                    if (p.flag(TerrariumUnlocked)) p.bind(p.view().at("snake"), "Z_1_CLIP_snake_FUN_", snakeSteps());
+                    if (p.flag(TerrariumUnlocked))
+                        p.bind(p.view().at("snake"), "Z_1_CLIP_snake_FUN_", snakeSteps());
                 },
             .open = {},
             .closeUp = {{"a1",
@@ -144,7 +147,8 @@ public:
         Clip& c1 = closeUp_->at("c1");
         c1.setKeyboardFocus(false);
         c1.setHandCursor(true);
-        c1.on(PointerType::Click, "NUM_CHANGE_FUN_Z_9", owner_, [this](const PointerEvent& e) { press(*e.current); });
+        c1.on(PointerType::Click, "NUM_CHANGE_FUN_Z_9", owner_,
+              [this](const PointerEvent& e) { press(*e.current); });
     }
 
 private:
@@ -191,7 +195,10 @@ ShotScript automaton() {
         if (p.flag(AutomatonSolved)) return p.stopAt("a6");
         armAutomatonButton(p);
     };
-    return {.roomView = [](Place& p) { p.viewLook({{AutomatonSolved, "a2"}}, {TelescopeLens}); },
+    return {.roomView =
+                [](Place& p) {
+                    p.viewLook({{AutomatonSolved, "a2"}}, {TelescopeLens});
+                },
             .open = {},
             .closeUp = {{"a1",
                          [](Place& p) {
@@ -209,7 +216,10 @@ ShotScript automaton() {
 // [SECTION] 11 the brass button panel
 
 ShotScript buttonPanel() {
-    return {.roomView = [](Place& p) { p.viewLook({{ButtonPanelSolved, "a3"}, {ButtonPanelUncovered, "a2"}}); },
+    return {.roomView =
+                [](Place& p) {
+                    p.viewLook({{ButtonPanelSolved, "a3"}, {ButtonPanelUncovered, "a2"}});
+                },
             .open = {},
             .closeUp = {{"a1",
                          [](Place& p) {
@@ -238,6 +248,8 @@ ShotScript buttonPanel() {
 
 }  // namespace
 
+// [SECTION] the room's zoom shots (the recurring shapes as rows: 2, 3, 5, 6, 7, 10)
+
 void Level1::defineRoom1() {
     defineShot(1, terrarium());
     defineShot(2, placeItem(Opener::trigger(), DrawerOpened, {PuzzleBox}));
@@ -245,7 +257,8 @@ void Level1::defineRoom1() {
                            CabinetButtonPressed, {MagnifyingGlass}));
     defineShot(4, exitDoor());
     defineShot(5, placeItem(Opener::waitFor(OilCan), StrongboxOiled, {Diary}));
-    defineShot(6, twoStage(Opener::trigger(), CupboardOpened, {.arm = dialPuzzle(6)}, CupboardSwitchesSet, {Note}));
+    defineShot(
+        6, twoStage(Opener::trigger(), CupboardOpened, {.arm = dialPuzzle(6)}, CupboardSwitchesSet, {Note}));
     defineShot(7, placeItem(Opener::waitFor(CrankHandle), MusicBoxWound, {}));
     defineShot(8, basket());
     defineShot(9, automaton());
