@@ -99,10 +99,19 @@ bool shapeHit(const Shape& s, Point p) {
             }
             return false;
         case Shape::Kind::Path: {
-            if (s.fill.kind == Fill::Kind::None) return false;
-            int w = 0;
-            for (auto& c : s.contours) w = winding(p, c, w);
-            return w != 0;
+            if (s.fill.kind != Fill::Kind::None) {
+                int w = 0;
+                for (auto& c : s.contours) w = winding(p, c, w);
+                if (w != 0) return true;
+            }
+            // A stroked outline takes the pointer along its stroke.
+            if (s.stroke.width <= 0) return false;
+            for (auto& c : s.contours) {
+                for (size_t i = 0; i + 1 < c.size(); ++i) {
+                    if (distanceToSegment(p, c[i], c[i + 1]) <= std::max(half, 1.0)) return true;
+                }
+            }
+            return false;
         }
     }
     return false;

@@ -295,6 +295,20 @@ TEST_F(DisplayTest, BoundingBoxHitTestInStageCoordinates) {
     EXPECT_FALSE(b->hitTestObject(p->at("over")));
 }
 
+TEST_F(DisplayTest, AStrokedOutlineTakesThePointerAlongItsStroke) {
+    Shape cable;
+    cable.kind = Shape::Kind::Path;
+    cable.contours = {{{0, 0}, {100, 0}, {100, 40}}};
+    cable.stroke.width = 6;
+    { SymbolBuilder(lib, "Cable", 1).layer(graphic({cable})); }
+    auto c = put("Cable", "cable");
+    c->on(PointerType::Press, "k", owner, [&](const PointerEvent&) { calls.push_back("press"); });
+    stage->pointerDown({50, 2});   // on the stroke
+    stage->pointerDown({50, 20});  // inside the bend, not on the outline
+    stage->pointerDown({99, 30});
+    EXPECT_EQ(calls, (std::vector<std::string>{"press", "press"}));
+}
+
 TEST_F(DisplayTest, AMissingNameStopsOnlyTheRunningHandler) {
     auto a = put("Anim", "a");
     int after = 0;
