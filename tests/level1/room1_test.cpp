@@ -23,7 +23,40 @@ protected:
         goLeft();
     }
     void untilSnakeAt(const std::string& l) { untilLabel(roomView(1) + ".snake", l); }
+    // Drags item i onto the drop area of zoom shot n's close-up, pressing its icon at the picture's origin
+    // (the crank's thin picture leaves the middle of its box empty).
+    void dropOnCloseUp(int item, int n) {
+        Point from = level()->icon(item).localToStage({0, 0});
+        Point to = centre(*clip(closeUp(n) + ".hitMc"));
+        stage().pointerDown(from);
+        stage().pointerMove(to);
+        frames(12);
+        stage().pointerUp(to);
+    }
 };
+
+// [SECTION] the props that take an item
+
+// Each takes its item at its drop area: the item leaves the panel and the prop plays to its done label.
+TEST_F(Study, PropsTakeTheirItemsAtTheirDropAreas) {
+    struct Case {
+        int item, zoomShot, flag;
+    };
+    for (const Case& c : {Case{BrassKey, 3, CabinetUnlocked}, Case{OilCan, 5, StrongboxOiled},
+                          Case{CrankHandle, 7, MusicBoxWound}, Case{CogWheel, 10, ClockCogFitted}}) {
+        SCOPED_TRACE("zoom shot " + std::to_string(c.zoomShot));
+        ASSERT_NO_FATAL_FAILURE(startNewGame());
+        give({c.item});
+        openZoom(c.zoomShot);
+        dropOnCloseUp(c.item, c.zoomShot);
+        EXPECT_EQ(flagOf(c.flag), 1);
+        EXPECT_FALSE(inPanel(c.item));
+        EXPECT_FALSE(gateOpen());
+        untilLabel(closeUp(c.zoomShot), "a3");
+        EXPECT_TRUE(gateOpen());
+        app.reset();
+    }
+}
 
 // [SECTION] 1 the terrarium and the snake
 
