@@ -77,6 +77,7 @@ public:
 
     // Starts the app and walks through the menus to level 1's play page.
     void startLevel(Mode mode = Mode::NoFill) {
+        ASSERT_TRUE(level1Library().find("Main")) << "the game's content did not load";
         app = std::make_unique<App>(*this);
         app->ads.setMode(mode);
         app->stage.dispatch("start", [&] { app->shell.start(); });
@@ -87,13 +88,14 @@ public:
         tapMain("L1");
         app->stage.runOneFrame();  // the level holder's script creates the controller
         ASSERT_NE(level(), nullptr) << "level 1 has no controller";
-        until([&] { return gateOpen() && app->shell.LOADPANCLIP->currentLabel() == "a1"; }, "the curtain's end");
+        until([&] { return gateOpen() && app->shell.LOADPANCLIP->currentLabel() == "a1"; },
+              "the curtain's end");
         ASSERT_EQ(lclip()->currentLabel(), "PLAYPAGE");
     }
     // The app is ended and started again on the same store, back on the level's play page.
     void restart(Mode mode = Mode::NoFill) {
         app.reset();
-        startLevel(mode);
+        ASSERT_NO_FATAL_FAILURE(startLevel(mode));
     }
     // The play page's buttons; the level's first room shows once the frame's scripts have run.
     void newGame() {
@@ -106,7 +108,7 @@ public:
     }
     // A new game from a fresh start, standing in room 1.
     void startNewGame() {
-        startLevel();
+        ASSERT_NO_FATAL_FAILURE(startLevel());
         newGame();
     }
 
@@ -160,6 +162,16 @@ public:
         return std::find(a.begin(), a.end(), item) != a.end();
     }
     std::vector<int> panel() const { return level()->GME_ARRAY; }
+    // The slot an item's icon stands on, -1 when it is not on one.
+    int slotOf(int item) const {
+        Clip& content = *level()->GME_PAN_CLIP;
+        Clip& icon = content.at("md" + std::to_string(item));
+        for (int k = 0; k < 36; ++k) {
+            Clip& m = content.at("nn" + std::to_string(k));
+            if (m.x() == icon.x() && m.y() == icon.y()) return k;
+        }
+        return -1;
+    }
     int room() const { return level()->currentRoom(); }
     // Paths of zoom shot n in the room on screen: the zoom shot, its close-up and its room view.
     std::string zoom(int n) const { return "Clip" + std::to_string(room()) + ".m" + std::to_string(n); }
@@ -230,6 +242,11 @@ public:
     }
     // Taps the pickup of item i lying in the clip at `path`.
     void pickUp(int item, const std::string& path) { tap(path + ".obj" + std::to_string(item) + "_0"); }
+    // Picks it up and lets its flight to the panel end (the input gate is off meanwhile).
+    void take(int item, const std::string& path) {
+        pickUp(item, path);
+        wait(600);
+    }
 
     // [SECTION] shortcuts (state a test starts from)
 
