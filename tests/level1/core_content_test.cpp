@@ -14,7 +14,8 @@ namespace {
 using namespace level1;
 
 // Icons, the drag copy, pickups and the window all place an item's picture at its origin, and a slot holds
-// 64 pixels: a picture off centre or too wide would stick out of its slot.
+// 64 pixels: a picture off centre or too wide would stick out of its slot, and one with nothing drawn at the
+// centre of its box would let a tap there (the runner's and the player's) fall through.
 TEST(Level1Content, ItemPicturesAreCentredAndFitASlot) {
     Stage stage(level1Library());
     for (int i = 1; i <= 21; ++i) {
@@ -28,6 +29,7 @@ TEST(Level1Content, ItemPicturesAreCentredAndFitASlot) {
         EXPECT_LE(box->y + box->h, 32);
         EXPECT_NEAR(box->x + box->w / 2, 0, 8);
         EXPECT_NEAR(box->y + box->h / 2, 0, 8);
+        EXPECT_TRUE(picture->hitTarget({box->x + box->w / 2, box->y + box->h / 2}));  // where taps land
     }
     EXPECT_EQ(stage.log().contentErrors(), 0);
 }
