@@ -262,17 +262,6 @@ public:
         for (int j : flags) level()->setFlag(j);
     }
 
-    // A content error the test provokes on purpose.
-    void expectContentError(const std::string& part) {
-        auto it = std::find_if(contentErrors.begin(), contentErrors.end(),
-                               [&](const std::string& e) { return e.find(part) != std::string::npos; });
-        if (it == contentErrors.end()) {
-            ADD_FAILURE() << "no content error about " << part;
-            return;
-        }
-        contentErrors.erase(it);
-    }
-
     std::vector<std::string> contentErrors;
     // One folder per test, apart from the tests that ctest runs at the same time in other processes.
     std::filesystem::path storeDir =
