@@ -14,6 +14,14 @@ void playOn(Clip& c) {
     c.gotoAndPlay(c.currentFrame() + 1);
 }
 
+// A target took the item: its flag is set before anything plays, the gate closes, and the target plays on
+// from its next frame; its label scripts open the gate again at their final label.
+void acceptDrop(LevelEngine& level, int flag, Clip& target) {
+    level.setFlag(flag);
+    level.DisabledFunc();
+    playOn(target);
+}
+
 }  // namespace
 
 // [SECTION] press, follow, release
@@ -147,9 +155,7 @@ bool LevelEngine::MC_HIT_FUN() {
         case Layout::Room: {
             const UseTarget* t = firstMatch(rec.targets, true, &c);
             if (!t) return false;
-            setFlag(t->flag);
-            DisabledFunc();
-            playOn(*c);
+            acceptDrop(*this, t->flag, *c);
             useUp(rec.targets.size());
             return true;
         }
@@ -187,9 +193,7 @@ bool LevelEngine::MC_HIT_FUN() {
                 }
             }
             if (!t) return false;
-            setFlag(t->flag);
-            DisabledFunc();
-            playOn(c->at(state));
+            acceptDrop(*this, t->flag, c->at(state));
             useUp(rec.targets.size());
             return true;
         }
@@ -216,9 +220,7 @@ bool LevelEngine::IW_HIT_FUN() {
     ClipPtr c;
     const UseTarget* t = rec.layout == Layout::Window ? firstMatch(rec.targets, true, &c) : nullptr;
     if (!t) return false;
-    setFlag(t->flag);
-    DisabledFunc();
-    playOn(*c);
+    acceptDrop(*this, t->flag, *c);
     useUp(rec.targets.size());
     return true;
 }
@@ -229,9 +231,7 @@ bool LevelEngine::MC_INN_HIT_FUN() {
     ClipPtr c;
     const UseTarget* t = firstMatch(windowShut() ? rec.closeUpHalf : rec.targets, true, &c);
     if (!t) return false;
-    setFlag(t->flag);
-    DisabledFunc();
-    playOn(*c);
+    acceptDrop(*this, t->flag, *c);
     return true;  // kept hidden, whatever the number of targets
 }
 
@@ -240,9 +240,7 @@ bool LevelEngine::LENCE_HIT_FUN() {
     ClipPtr c;
     const UseTarget* t = rec.layout == Layout::Lens ? firstMatch(rec.targets, false, &c) : nullptr;
     if (!t) return false;
-    setFlag(t->flag);
-    DisabledFunc();
-    playOn(*c);
+    acceptDrop(*this, t->flag, *c);
     return true;
 }
 
@@ -251,9 +249,7 @@ bool LevelEngine::LENCE_INWIND_HIT_FUN() {
     ClipPtr c;
     const UseTarget* t = rec.layout == Layout::LensWindow ? firstMatch(rec.targets, false, &c) : nullptr;
     if (!t) return false;
-    setFlag(t->flag);
-    DisabledFunc();
-    playOn(*c);
+    acceptDrop(*this, t->flag, *c);
     return true;
 }
 
