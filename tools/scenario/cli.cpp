@@ -113,7 +113,7 @@ private:
 }  // namespace
 
 int runScenarios(int argc, const char* const* argv, const GameStarter& game, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, const Library* library) {
     std::string problem;
     auto options = parseOptions(argc, argv, &problem);
     if (!options) {
@@ -145,12 +145,16 @@ int runScenarios(int argc, const char* const* argv, const GameStarter& game, std
     }
     if (syntaxErrors) return 2;
 
-    fs::path content = options->content ? *options->content : findContentDir(executablePath(argv[0]));
-    LoadResult loaded = loadLibrary(content);
-    if (!loaded.library) {
-        err << "kestrelmoor-scenario: cannot load the content in " << content.string() << ": " << loaded.error
-            << "\n";
-        return 2;
+    LoadResult loaded;
+    if (!library) {
+        fs::path content = options->content ? *options->content : findContentDir(executablePath(argv[0]));
+        loaded = loadLibrary(content);
+        if (!loaded.library) {
+            err << "kestrelmoor-scenario: cannot load the content in " << content.string() << ": "
+                << loaded.error << "\n";
+            return 2;
+        }
+        library = &*loaded.library;
     }
     GameStarter starter = options->fixture ? fixtureStarter() : game;
 
@@ -163,7 +167,7 @@ int runScenarios(int argc, const char* const* argv, const GameStarter& game, std
         if (store.empty()) {
             outcome = {false, 0, "cannot make a temporary folder for the store"};
         } else {
-            Session session(*loaded.library, starter, store, out, options->trace);
+            Session session(*library, starter, store, out, options->trace);
             outcome = session.run(script);
             if (options->shot && !session.shot(*options->shot, &problem))
                 err << script.file << ": no shot: " << problem << "\n";

@@ -1,15 +1,15 @@
 // kestrelmoor-scenario: runs scenario files headless on a virtual clock.
 #include <iostream>
 
+#include "levels/levels.hpp"
 #include "tools/scenario/cli.hpp"
+#include "tools/scenario/shell_game.hpp"
 
 namespace km::scenario {
 
-GameStarter shellStarter();  // shell_starter.cpp
-
 // The game the runner starts (unless --fixture).
 GameStarter defaultStarter() {
-    return shellStarter();
+    return shellStarter(gameLevels());
 }
 
 }  // namespace km::scenario

@@ -5,9 +5,7 @@
 
 #include "platform/core/log.hpp"
 #include "tools/scenario/eval.hpp"
-#if KM_SCENARIO_RENDER
 #include "platform/render/renderer.hpp"
-#endif
 
 namespace km::scenario {
 
@@ -396,22 +394,15 @@ std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
 
 // [SECTION] screenshots
 
-#if KM_SCENARIO_RENDER
 bool Session::shot(const std::filesystem::path& file, std::string* problem) {
-    Renderer renderer(library_);
+    if (!renderer_) renderer_ = std::make_unique<Renderer>(library_);  // fonts and caches kept between shots
     Image image;
     image.width = int(Stage::kWidth);
     image.height = int(Stage::kHeight);
-    renderer.draw(app_->stage.root(), image, designToImage(image.width, image.height));
+    renderer_->draw(app_->stage.root(), image, designToImage(image.width, image.height));
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     return Renderer::savePng(image, file.string(), problem);
 }
-#else
-bool Session::shot(const std::filesystem::path&, std::string* problem) {
-    *problem = "this runner was built without the renderer (km_render), so it cannot take shots";
-    return false;
-}
-#endif
 
 }  // namespace km::scenario

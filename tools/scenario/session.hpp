@@ -19,6 +19,10 @@
 #include "tools/scenario/game.hpp"
 #include "tools/scenario/script.hpp"
 
+namespace km {
+class Renderer;
+}
+
 namespace km::scenario {
 
 struct Outcome {
@@ -65,6 +69,7 @@ private:
     void notice(const std::string& name, const std::function<void()>& fn);
 
     const Library& library_;
+    std::unique_ptr<Renderer> renderer_;  // made at the first shot
     GameStarter starter_;
     std::filesystem::path storeFolder_;
     std::ostream& out_;

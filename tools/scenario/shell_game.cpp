@@ -1,7 +1,6 @@
-// The real game for the runner: the application shell on the world's services, with the game's levels.
-#include "levels/levels.hpp"
+#include "tools/scenario/shell_game.hpp"
+
 #include "shell/main_class.hpp"
-#include "tools/scenario/game.hpp"
 
 namespace km::scenario {
 
@@ -9,7 +8,9 @@ namespace {
 
 class ShellGame : public Game {
 public:
-    explicit ShellGame(World& world) : shell_(world.stage, world.services, gameLevels()) { shell_.start(); }
+    ShellGame(World& world, LevelFactory levels) : shell_(world.stage, world.services, std::move(levels)) {
+        shell_.start();
+    }
 
     ClipPtr mainTimeline() override { return shell_.GAME_MC; }
     std::optional<nlohmann::json> shellField(std::string_view name) const override {
@@ -40,8 +41,8 @@ private:
 
 }  // namespace
 
-GameStarter shellStarter() {
-    return [](World& world) { return std::make_unique<ShellGame>(world); };
+GameStarter shellStarter(LevelFactory levels) {
+    return [levels](World& world) { return std::make_unique<ShellGame>(world, levels); };
 }
 
 }  // namespace km::scenario
