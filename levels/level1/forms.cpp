@@ -1,5 +1,7 @@
 #include "levels/level1/forms.hpp"
 
+#include <string>
+
 #include "engine/level_engine.hpp"
 #include "engine/puzzles/puzzle_common.hpp"
 #include "levels/level1/puzzle_instances.hpp"
@@ -17,6 +19,16 @@ Arming armFrom(const std::vector<Row>& rows, int zoom) {
             return;
         }
         p.arm(std::make_unique<P>(p.host(), *r, p.clip().shared_from_this()));
+    };
+}
+
+// A puzzle's label: skips to `solvedLabel` once solved, else stops there and arms the puzzle.
+PlaceFn armUnlessSolved(int solved, std::string solvedLabel, Arming arm, bool gateOn) {
+    return [solved, solvedLabel, arm, gateOn](Place& p) {
+        if (p.flag(solved)) return p.stopAt(solvedLabel);
+        p.stop();
+        if (gateOn) p.gateOn();
+        arm(p);
     };
 }
 
@@ -57,13 +69,7 @@ ShotScript clue(int item, int flag) {
 ShotScript puzzleFirst(int solved, int working, Arming arm, std::vector<int> items, bool gateOn) {
     return {.roomView = [solved, items](Place& p) { p.viewLook({{solved, "a2"}}, items); },
             .open = {},
-            .closeUp = {{"a1",
-                         [solved, arm, gateOn](Place& p) {
-                             if (p.flag(solved)) return p.stopAt("a3");
-                             p.stop();
-                             if (gateOn) p.gateOn();
-                             arm(p);
-                         }},
+            .closeUp = {{"a1", armUnlessSolved(solved, "a3", arm, gateOn)},
                         {"a2", [working](Place& p) { p.working(working); }},
                         {"a3", [items](Place& p) { p.done(items); }}}};
 }
@@ -77,12 +83,7 @@ ShotScript nestedPuzzle(int solved, Arming arm, std::vector<int> items) {
                              p.stop();
                              p.triggerNested();
                          }},
-                        {"a2",
-                         [solved, arm](Place& p) {
-                             if (p.flag(solved)) return p.stopAt("a4");
-                             p.stop();
-                             arm(p);
-                         }},
+                        {"a2", armUnlessSolved(solved, "a4", arm, false)},
                         {"a3",
                          [solved](Place& p) {
                              p.working(solved);
@@ -100,13 +101,7 @@ ShotScript openedPuzzle(int solved, int working, Arming arm, std::vector<int> it
                              p.stop();
                              p.triggerOpens();
                          }},
-                        {"a2",
-                         [solved, arm, gateOn](Place& p) {
-                             if (p.flag(solved)) return p.stopAt("a4");
-                             p.stop();
-                             if (gateOn) p.gateOn();
-                             arm(p);
-                         }},
+                        {"a2", armUnlessSolved(solved, "a4", arm, gateOn)},
                         {"a3", [working](Place& p) { p.working(working); }},
                         {"a4", [items](Place& p) { p.done(items); }}}};
 }
