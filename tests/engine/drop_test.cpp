@@ -10,7 +10,7 @@ public:
     Point areaOf(const std::string& path) {
         ClipPtr area = clip(path + ".hitMc");
         if (!area) ADD_FAILURE() << "no drop area " << path;
-        return area ? centre(*area) : Point{};
+        return area ? centreOf(*area) : Point{};
     }
     void openWindowOn(int item) {
         press(item);

@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/ads_simulated.hpp"
-#include "platform/core/stage.hpp"
-#include "platform/core/store.hpp"
-#include "platform/headless/fakes.hpp"
-#include "shell/main_class.hpp"
 #include "tests/engine/fixture/fixture_level.hpp"
 #include "tests/engine/fixture/fixture_library.hpp"
+#include "tests/support/game_app.hpp"
 
 namespace km::test {
 
@@ -33,40 +29,21 @@ class EngineTest : public ::testing::Test {
 public:
     using Mode = SimulatedAds::Mode;
 
-    // One run of the app.
-    struct App {
-        explicit App(EngineTest& t, std::function<LevelDef()> def)
-            : store(t.storeDir, stage.log()),
-              shell(stage, services,
-                    [def](MainClass& sh, int n, ClipPtr clip) -> std::unique_ptr<LevelController> {
-                        if (n != 1) return nullptr;
-                        return std::make_unique<FixtureLevel>(sh, std::move(clip), def());
-                    }) {
-            stage.log().setSink([&t](LogLevel level, const std::string& m) {
-                if (level == LogLevel::ContentError) t.contentErrors.push_back(m);
-            });
-        }
-        Stage stage{engineLibrary()};
-        Lifecycle lifecycle;
-        SimulatedAds ads{stage, SimulatedAds::Settings{}};
-        Store store;
-        FakeNetwork network_;
-        FakeBrowser browser_;
-        FakeSound sound_;
-        Services services{lifecycle, network_, browser_, sound_, ads, store};
-        MainClass shell;
-    };
-
     ~EngineTest() override { std::filesystem::remove_all(storeDir); }
-    void TearDown() override {
-        for (auto& e : contentErrors) ADD_FAILURE() << "content error: " << e;
-    }
+    void TearDown() override { contentErrors.failOnAny(); }
 
     // Starts the app and walks through the menus to the level's play page.
     void startLevel(Mode mode = Mode::NoFill) {
-        app = std::make_unique<App>(*this, levelDef);
+        auto def = levelDef;
+        app = std::make_unique<GameApp>(
+            engineLibrary(), storeDir,
+            [def](MainClass& sh, int n, ClipPtr clip) -> std::unique_ptr<LevelController> {
+                if (n != 1) return nullptr;
+                return std::make_unique<FixtureLevel>(sh, std::move(clip), def());
+            },
+            contentErrors);
         app->ads.setMode(mode);
-        app->network_.list = offlineBefore_.list;
+        app->network.list = offlineBefore_.list;
         app->stage.dispatch("start", [&] { app->shell.start(); });
         until([&] { return screen() == "a2"; }, "the play page");
         if (app->ads.fullScreenUp()) app->ads.closeAd();
@@ -95,38 +72,21 @@ public:
     Stage& stage() { return app->stage; }
     void wait(double ms) { stage().advanceMs(ms); }
     void until(const std::function<bool()>& done, const std::string& what, double withinMs = 10000) {
-        double end = stage().nowMs() + withinMs;
-        while (!done()) {
-            if (stage().nowMs() > end) {
-                ADD_FAILURE() << "never happened: " << what;
-                return;
-            }
-            stage().runOneFrame();
-        }
+        runUntil(stage(), done, what, withinMs);
     }
 
     // [SECTION] where things are
     MainClass& shell() { return app->shell; }
     FixtureLevel* level() const { return dynamic_cast<FixtureLevel*>(app->shell.Obj1.get()); }
-    FakeNetwork& network() { return app ? app->network_ : offlineBefore_; }
-    FakeSound& sound() { return app->sound_; }
-    FakeBrowser& browser() { return app->browser_; }
+    FakeNetwork& network() { return app ? app->network : offlineBefore_; }
+    FakeSound& sound() { return app->sound; }
+    FakeBrowser& browser() { return app->browser; }
     Lifecycle& lifecycle() { return app->lifecycle; }
     Record& slot() { return app->store.record("Kestrelmoor-01"); }
     std::string screen() const { return app->shell.GAME_MC->currentLabel(); }
     ClipPtr lclip() const { return app->shell.GAME_MC->at("StartGameMc").ptr("MainGameMc1"); }
     // A clip below the level clip by its dotted path, or null.
-    ClipPtr clip(const std::string& path) const {
-        ClipPtr c = lclip();
-        size_t start = 0;
-        while (c) {
-            size_t dot = path.find('.', start);
-            c = c->child(path.substr(start, dot - start));
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        return c;
-    }
+    ClipPtr clip(const std::string& path) const { return clipAt(lclip(), path); }
     std::string label(const std::string& path) const {
         return clip(path) ? clip(path)->currentLabel() : "<none>";
     }
@@ -148,23 +108,15 @@ public:
     }
 
     // [SECTION] the player
-    static Point centre(const Clip& c) {
-        auto box = c.bounds();
-        return box ? Point{box->x + box->w / 2, box->y + box->h / 2} : Point{-1, -1};
-    }
-    void tapAt(Point p) {
-        stage().pointerDown(p);
-        stage().pointerUp(p);
-    }
     void tap(const std::string& path) {
         ClipPtr c = clip(path);
         ASSERT_TRUE(c) << "no clip " << path;
-        tapAt(centre(*c));
+        tapAt(stage(), centreOf(*c));
     }
     void tapMain(const std::string& name) {
         ClipPtr c = app->shell.GAME_MC->child(name);
         ASSERT_TRUE(c) << "no clip " << name;
-        tapAt(centre(*c));
+        tapAt(stage(), centreOf(*c));
     }
     void tapZoom(int n) { tap("Clip" + std::to_string(level()->currentRoom()) + ".m" + std::to_string(n)); }
     // The open close-up of zoom shot n.
@@ -189,14 +141,14 @@ public:
     }
     void press(int item) {
         Clip& icon = level()->GME_PAN_CLIP->at("md" + std::to_string(item));
-        stage().pointerDown(centre(icon));
+        stage().pointerDown(centreOf(icon));
     }
     void release() { stage().pointerUp(stage().pointer()); }
     // Drags item i onto the drop area of the clip at `path`.
     void dropOn(int item, const std::string& path) {
         ClipPtr target = clip(path + ".hitMc");
         ASSERT_TRUE(target) << "no drop area " << path;
-        drag(item, centre(*target));
+        drag(item, centreOf(*target));
     }
     // Puts items into the panel as if picked up, newest last in the list.
     void give(std::initializer_list<int> items) {
@@ -211,23 +163,15 @@ public:
     }
 
     // A content error the test provokes on purpose.
-    void expectContentError(const std::string& part) {
-        auto it = std::find_if(contentErrors.begin(), contentErrors.end(),
-                               [&](const std::string& e) { return e.find(part) != std::string::npos; });
-        if (it == contentErrors.end()) {
-            ADD_FAILURE() << "no content error about " << part;
-            return;
-        }
-        contentErrors.erase(it);
-    }
+    void expectContentError(const std::string& part) { contentErrors.expect(part); }
 
     std::function<LevelDef()> levelDef = fixtureDef;
-    std::vector<std::string> contentErrors;
+    ContentErrors contentErrors;
     // One folder per test, apart from the tests that ctest runs at the same time in other processes.
     std::filesystem::path storeDir =
         std::filesystem::temp_directory_path() /
         ("km-engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(++tests_));
-    std::unique_ptr<App> app;
+    std::unique_ptr<GameApp> app;
 
 private:
     static inline int tests_ = 0;

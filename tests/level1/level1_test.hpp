@@ -22,12 +22,8 @@
 
 #include "levels/level1/level1.hpp"
 #include "levels/levels.hpp"
-#include "platform/core/ads_simulated.hpp"
 #include "platform/core/loader.hpp"
-#include "platform/core/stage.hpp"
-#include "platform/core/store.hpp"
-#include "platform/headless/fakes.hpp"
-#include "shell/main_class.hpp"
+#include "tests/support/game_app.hpp"
 
 namespace km::test {
 
@@ -52,33 +48,13 @@ public:
 
     // [SECTION] the app and the way into the level
 
-    // One run of the app.
-    struct App {
-        explicit App(Level1Test& t) : store(t.storeDir, stage.log()), shell(stage, services, gameLevels()) {
-            stage.log().setSink([&t](LogLevel level, const std::string& m) {
-                if (level == LogLevel::ContentError) t.contentErrors.push_back(m);
-            });
-        }
-        Stage stage{level1Library()};
-        Lifecycle lifecycle;
-        SimulatedAds ads{stage, SimulatedAds::Settings{}};
-        Store store;
-        FakeNetwork network_;
-        FakeBrowser browser_;
-        FakeSound sound_;
-        Services services{lifecycle, network_, browser_, sound_, ads, store};
-        MainClass shell;
-    };
-
     ~Level1Test() override { std::filesystem::remove_all(storeDir); }
-    void TearDown() override {
-        for (auto& e : contentErrors) ADD_FAILURE() << "content error: " << e;
-    }
+    void TearDown() override { contentErrors.failOnAny(); }
 
     // Starts the app and walks through the menus to level 1's play page.
     void startLevel(Mode mode = Mode::NoFill) {
         ASSERT_TRUE(level1Library().find("Main")) << "the game's content did not load";
-        app = std::make_unique<App>(*this);
+        app = std::make_unique<GameApp>(level1Library(), storeDir, gameLevels(), contentErrors);
         app->ads.setMode(mode);
         app->stage.dispatch("start", [&] { app->shell.start(); });
         until([&] { return screen() == "a2"; }, "the play page");
@@ -119,14 +95,7 @@ public:
         for (int i = 0; i < n; ++i) stage().runOneFrame();
     }
     void until(const std::function<bool()>& done, const std::string& what, double withinMs = 10000) {
-        double end = stage().nowMs() + withinMs;
-        while (!done()) {
-            if (stage().nowMs() > end) {
-                ADD_FAILURE() << "never happened: " << what;
-                return;
-            }
-            stage().runOneFrame();
-        }
+        runUntil(stage(), done, what, withinMs);
     }
     // Frames pass until the clip at `path` stands on `label` (its last label at or before its frame).
     void untilLabel(const std::string& path, const std::string& l, double withinMs = 5000) {
@@ -140,17 +109,7 @@ public:
     std::string screen() const { return app->shell.GAME_MC->currentLabel(); }
     ClipPtr lclip() const { return app->shell.GAME_MC->at("StartGameMc").ptr("MainGameMc1"); }
     // A clip below the level clip by its dotted path, or null.
-    ClipPtr clip(const std::string& path) const {
-        ClipPtr c = lclip();
-        size_t start = 0;
-        while (c) {
-            size_t dot = path.find('.', start);
-            c = c->child(path.substr(start, dot - start));
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        return c;
-    }
+    ClipPtr clip(const std::string& path) const { return clipAt(lclip(), path); }
     std::string label(const std::string& path) const {
         return clip(path) ? clip(path)->currentLabel() : "<none>";
     }
@@ -181,23 +140,15 @@ public:
     static std::string windowFrame(int f) { return "IN_WIN_PAN.in_" + std::to_string(f); }
 
     // [SECTION] the player
-    static Point centre(const Clip& c) {
-        auto box = c.bounds();
-        return box ? Point{box->x + box->w / 2, box->y + box->h / 2} : Point{-1, -1};
-    }
-    void tapAt(Point p) {
-        stage().pointerDown(p);
-        stage().pointerUp(p);
-    }
     void tap(const std::string& path) {
         ClipPtr c = clip(path);
         ASSERT_TRUE(c) << "no clip " << path;
-        tapAt(centre(*c));
+        tapAt(stage(), centreOf(*c));
     }
     void tapMain(const std::string& name) {
         ClipPtr c = app->shell.GAME_MC->child(name);
         ASSERT_TRUE(c) << "no clip " << name;
-        tapAt(centre(*c));
+        tapAt(stage(), centreOf(*c));
     }
     // Taps zoom shot n in the room on screen and lets its close-up's entry script run.
     void openZoom(int n) {
@@ -219,7 +170,7 @@ public:
         while (room() > k) goLeft();
     }
     // Presses item i's icon (a drag starts, or the window opens for an inspected item).
-    void press(int item) { stage().pointerDown(centre(level()->icon(item))); }
+    void press(int item) { stage().pointerDown(centreOf(level()->icon(item))); }
     void release() { stage().pointerUp(stage().pointer()); }
     // Inspects item i: presses and releases its icon.
     void inspect(int item) {
@@ -238,7 +189,7 @@ public:
     void dropOn(int item, const std::string& path) {
         ClipPtr target = clip(path + ".hitMc");
         ASSERT_TRUE(target) << "no drop area " << path;
-        drag(item, centre(*target));
+        drag(item, centreOf(*target));
     }
     // Taps the pickup of item i lying in the clip at `path`.
     void pickUp(int item, const std::string& path) { tap(path + ".obj" + std::to_string(item) + "_0"); }
@@ -262,12 +213,12 @@ public:
         for (int j : flags) level()->setFlag(j);
     }
 
-    std::vector<std::string> contentErrors;
+    ContentErrors contentErrors;
     // One folder per test, apart from the tests that ctest runs at the same time in other processes.
     std::filesystem::path storeDir =
         std::filesystem::temp_directory_path() /
         ("km-level1-test-" + std::to_string(::getpid()) + "-" + std::to_string(++tests_));
-    std::unique_ptr<App> app;
+    std::unique_ptr<GameApp> app;
 
 private:
     static inline int tests_ = 0;

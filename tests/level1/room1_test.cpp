@@ -27,7 +27,7 @@ protected:
     // (the crank's thin picture leaves the middle of its box empty).
     void dropOnCloseUp(int item, int n) {
         Point from = level()->icon(item).localToStage({0, 0});
-        Point to = centre(*clip(closeUp(n) + ".hitMc"));
+        Point to = centreOf(*clip(closeUp(n) + ".hitMc"));
         stage().pointerDown(from);
         stage().pointerMove(to);
         frames(12);

@@ -46,7 +46,7 @@ protected:
     void plugInPatchCable() {
         Point plug = level()->icon(PatchCable).localToStage({-18, -21});
         stage().pointerDown(plug);
-        Point to = centre(*clip(part("hitMc")));
+        Point to = centreOf(*clip(part("hitMc")));
         stage().pointerMove(to);
         frames(12);
         stage().pointerUp(to);

@@ -50,7 +50,7 @@ TEST_F(Library, GramophoneIsInertUntilTheRecordIsPutOnIt) {
 
     give({level1::Record});
     openZoom(26);
-    drag(level1::Record, centre(*clip(std::string(kGramophone) + ".hitMc")));
+    drag(level1::Record, centreOf(*clip(std::string(kGramophone) + ".hitMc")));
     EXPECT_FALSE(level()->flag(RecordOnGramophone)) << "the record went on through an open close-up";
     EXPECT_TRUE(inPanel(level1::Record));
     down();

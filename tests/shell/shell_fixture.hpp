@@ -12,12 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/ads_simulated.hpp"
 #include "platform/core/loader.hpp"
-#include "platform/core/stage.hpp"
-#include "platform/core/store.hpp"
-#include "platform/headless/fakes.hpp"
-#include "shell/main_class.hpp"
+#include "tests/support/game_app.hpp"
 
 namespace km::test {
 
@@ -54,15 +50,8 @@ class ShellTest : public ::testing::Test {
 protected:
     using Mode = SimulatedAds::Mode;
 
-    ShellTest() {
-        stage.log().setSink([this](LogLevel level, const std::string& m) {
-            if (level == LogLevel::ContentError) contentErrors.push_back(m);
-        });
-    }
     ~ShellTest() override { std::filesystem::remove_all(storeDir); }
-    void TearDown() override {
-        for (auto& e : contentErrors) ADD_FAILURE() << "content error: " << e;
-    }
+    void TearDown() override { contentErrors.failOnAny(); }
 
     // Starts the app with the ads in that mode.
     void start(Mode mode = Mode::Fill) {
@@ -74,28 +63,11 @@ protected:
     void wait(double ms) { stage.advanceMs(ms); }
     // Advances frame by frame until `done` holds; fails after `withinMs`.
     void until(const std::function<bool()>& done, const std::string& what, double withinMs = 10000) {
-        double end = stage.nowMs() + withinMs;
-        while (!done()) {
-            if (stage.nowMs() > end) {
-                ADD_FAILURE() << "never happened: " << what;
-                return;
-            }
-            stage.runOneFrame();
-        }
+        runUntil(stage, done, what, withinMs);
     }
 
     // [SECTION] where things are
-    ClipPtr clip(const std::string& path) const {
-        ClipPtr c = shell.GAME_MC;
-        size_t start = 0;
-        while (c) {
-            size_t dot = path.find('.', start);
-            c = c->child(path.substr(start, dot - start));
-            if (dot == std::string::npos) break;
-            start = dot + 1;
-        }
-        return c;
-    }
+    ClipPtr clip(const std::string& path) const { return clipAt(shell.GAME_MC, path); }
     std::string screen() const { return shell.GAME_MC->currentLabel(); }
     std::string label(const std::string& path) const {
         return clip(path) ? clip(path)->currentLabel() : "<none>";
@@ -108,11 +80,8 @@ protected:
     void tap(const std::string& path) {
         ClipPtr c = clip(path);
         ASSERT_TRUE(c) << "no clip " << path;
-        auto box = c->bounds();
-        ASSERT_TRUE(box) << path << " has no bounds";
-        Point centre{box->x + box->w / 2, box->y + box->h / 2};
-        stage.pointerDown(centre);
-        stage.pointerUp(centre);
+        ASSERT_TRUE(c->bounds()) << path << " has no bounds";
+        tapAt(stage, centreOf(*c));
     }
     void key(Key k) {
         KeyEvent e{k};
@@ -169,32 +138,24 @@ protected:
         EXPECT_LE(frame(path), stoppedAt + 4) << path;
     }
     // A content error the test provokes on purpose.
-    void expectContentError(const std::string& part) {
-        auto it = std::find_if(contentErrors.begin(), contentErrors.end(),
-                               [&](const std::string& e) { return e.find(part) != std::string::npos; });
-        if (it == contentErrors.end()) {
-            ADD_FAILURE() << "no content error about " << part;
-            return;
-        }
-        contentErrors.erase(it);
-    }
+    void expectContentError(const std::string& part) { contentErrors.expect(part); }
 
-    std::vector<std::string> contentErrors;
-    Stage stage{gameLibrary()};
-    Lifecycle lifecycle;
-    FakeNetwork network;
-    FakeBrowser browser;
-    FakeSound sound;
-    SimulatedAds ads{stage, SimulatedAds::Settings{}};
+    ContentErrors contentErrors;
     std::filesystem::path storeDir =
         std::filesystem::temp_directory_path() /
         ("km-shell-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    Store store{storeDir, stage.log()};
-    Services services{lifecycle, network, browser, sound, ads, store};
     LevelCalls levels;
-    MainClass shell{stage, services, [this](MainClass&, int n, ClipPtr) {
-                        return std::make_unique<RecordingLevel>(n, levels);
-                    }};
+    GameApp app{gameLibrary(), storeDir,
+                [this](MainClass&, int n, ClipPtr) { return std::make_unique<RecordingLevel>(n, levels); },
+                contentErrors};
+    Stage& stage = app.stage;
+    Lifecycle& lifecycle = app.lifecycle;
+    FakeNetwork& network = app.network;
+    FakeBrowser& browser = app.browser;
+    FakeSound& sound = app.sound;
+    SimulatedAds& ads = app.ads;
+    Store& store = app.store;
+    MainClass& shell = app.shell;
 };
 
 }  // namespace km::test
