@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/path.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/display/path.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/render/renderer.hpp"
 
 namespace km {

@@ -38,8 +38,8 @@
 #include "engine/puzzles/puzzle_host.hpp"
 #include "engine/tables.hpp"
 #include "engine/use_record.hpp"
-#include "platform/core/stage.hpp"
-#include "platform/core/store.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/services/store.hpp"
 #include "shell/level_controller.hpp"
 #include "shell/main_class.hpp"
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/clip.hpp"
+#include "platform/display/clip.hpp"
 
 namespace km {
 

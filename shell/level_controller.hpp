@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/clip.hpp"
+#include "platform/display/clip.hpp"
 
 namespace km {
 

@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/clip.hpp"
-#include "platform/core/services.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/display/clip.hpp"
+#include "platform/services/services.hpp"
+#include "platform/display/stage.hpp"
 #include "shell/level_controller.hpp"
 
 namespace km {

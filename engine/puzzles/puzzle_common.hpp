@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/puzzles/puzzle_host.hpp"
-#include "platform/core/clip.hpp"
-#include "platform/core/owner.hpp"
+#include "platform/display/clip.hpp"
+#include "platform/display/owner.hpp"
 
 namespace km::puzzle {
 

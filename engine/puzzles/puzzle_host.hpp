@@ -3,8 +3,8 @@
 // is left): destroying it cancels its timers and tweens, so nothing of it runs after the close-up is gone.
 #pragma once
 
-#include "platform/core/clip.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/display/clip.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/puzzles/puzzle_common.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/puzzles/puzzle_host.hpp"
-#include "platform/core/clip.hpp"
-#include "platform/core/geometry.hpp"
-#include "platform/core/owner.hpp"
+#include "platform/display/clip.hpp"
+#include "platform/display/geometry.hpp"
+#include "platform/display/owner.hpp"
 
 namespace km {
 

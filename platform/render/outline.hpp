@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/geometry.hpp"
-#include "platform/core/symbol.hpp"
+#include "platform/display/geometry.hpp"
+#include "platform/display/symbol.hpp"
 
 namespace km::render {
 

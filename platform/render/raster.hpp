@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/geometry.hpp"
+#include "platform/display/geometry.hpp"
 
 namespace km::render {
 

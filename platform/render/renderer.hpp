@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/clip.hpp"
-#include "platform/core/geometry.hpp"
-#include "platform/core/stage.hpp"
-#include "platform/core/symbol.hpp"
+#include "platform/display/clip.hpp"
+#include "platform/display/geometry.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/display/symbol.hpp"
 
 namespace km {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/services.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/services/services.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/sdl/frame_clock.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/core/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace km {
 

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "platform/core/log.hpp"
+#include "platform/display/log.hpp"
 
 namespace km {
 

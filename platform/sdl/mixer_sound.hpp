@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "platform/core/services.hpp"
-#include "platform/core/symbol.hpp"
+#include "platform/services/services.hpp"
+#include "platform/display/symbol.hpp"
 
 struct Mix_Chunk;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/core/clip.hpp"
+#include "platform/display/clip.hpp"
 
 namespace km {
 

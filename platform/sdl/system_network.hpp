@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/services.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/services/services.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 

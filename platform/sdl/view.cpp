@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 

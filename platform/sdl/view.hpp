@@ -2,7 +2,7 @@
 // kept), top-left aligned. Drawing uses the same stretch (designToImage of the renderer).
 #pragma once
 
-#include "platform/core/geometry.hpp"
+#include "platform/display/geometry.hpp"
 
 namespace km {
 

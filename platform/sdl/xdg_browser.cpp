@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "platform/core/log.hpp"
+#include "platform/display/log.hpp"
 
 namespace km {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/services.hpp"
+#include "platform/services/services.hpp"
 
 namespace km {
 

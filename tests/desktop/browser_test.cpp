@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/core/log.hpp"
+#include "platform/display/log.hpp"
 #include "platform/sdl/xdg_browser.hpp"
 
 namespace km {

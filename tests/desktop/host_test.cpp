@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/sdl/desktop_host.hpp"
 #include "tests/platform/library_builder.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/sdl/system_network.hpp"
 
 namespace km {

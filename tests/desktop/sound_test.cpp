@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/core/log.hpp"
+#include "platform/display/log.hpp"
 #include "platform/sdl/mixer_sound.hpp"
 
 namespace km {

@@ -22,7 +22,7 @@
 
 #include "levels/level1/level1.hpp"
 #include "levels/levels.hpp"
-#include "platform/core/loader.hpp"
+#include "platform/content/loader.hpp"
 #include "tests/support/game_app.hpp"
 
 namespace km::test {

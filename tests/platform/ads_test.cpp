@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/core/ads_simulated.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/display/stage.hpp"
 #include "tests/platform/library_builder.hpp"
 
 namespace km {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 #include "tests/platform/library_builder.hpp"
 
 namespace km {

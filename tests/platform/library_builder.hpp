@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/symbol.hpp"
+#include "platform/display/symbol.hpp"
 
 namespace km::test {
 

@@ -1,6 +1,6 @@
 // The content loader: the fixture library read into symbols, the behaviour that data drives on a stage,
 // every kind of bad content refused with its place, and where the game's content is found.
-#include "platform/core/loader.hpp"
+#include "platform/content/loader.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 namespace {

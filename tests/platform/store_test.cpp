@@ -1,6 +1,6 @@
 // The local store: records survive a new Store on the same folder, writes are atomic, broken files are
 // reported and kept, names and values that cannot be stored are refused.
-#include "platform/core/store.hpp"
+#include "platform/services/store.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "platform/core/log.hpp"
+#include "platform/display/log.hpp"
 
 namespace km {
 namespace {

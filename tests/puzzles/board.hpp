@@ -17,7 +17,7 @@
 
 #include "engine/puzzles/puzzle_host.hpp"
 #include "engine/puzzles/swap_puzzle.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 #include "tests/platform/library_builder.hpp"
 
 namespace km::test {

@@ -10,7 +10,7 @@
 #include "engine/puzzles/sequence_puzzle.hpp"
 #include "engine/puzzles/swap_puzzle.hpp"
 #include "levels/level1/puzzle_instances.hpp"
-#include "platform/core/loader.hpp"
+#include "platform/content/loader.hpp"
 #include "platform/render/renderer.hpp"
 #include "tests/puzzles/board.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 #include "platform/render/renderer.hpp"
 #include "tests/platform/library_builder.hpp"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/loader.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/content/loader.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/loader.hpp"
+#include "platform/content/loader.hpp"
 #include "tests/support/game_app.hpp"
 
 namespace km::test {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/ads_simulated.hpp"
-#include "platform/core/stage.hpp"
-#include "platform/core/store.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/services/store.hpp"
 #include "platform/headless/fakes.hpp"
 #include "shell/main_class.hpp"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 #include "tests/platform/library_builder.hpp"
 
 namespace km::scenario {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/core/loader.hpp"
+#include "platform/content/loader.hpp"
 
 namespace km::scenario {
 namespace {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/core/loader.hpp"
+#include "platform/content/loader.hpp"
 #include "tools/scenario/session.hpp"
 
 namespace km::scenario {

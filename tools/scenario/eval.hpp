@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/clip.hpp"
+#include "platform/display/clip.hpp"
 #include "tools/scenario/script.hpp"
 
 namespace km::scenario {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/core/ads_simulated.hpp"
-#include "platform/core/clip.hpp"
-#include "platform/core/services.hpp"
-#include "platform/core/stage.hpp"
-#include "platform/core/store.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/display/clip.hpp"
+#include "platform/services/services.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/services/store.hpp"
 #include "platform/headless/fakes.hpp"
 
 namespace km::scenario {

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/ads_simulated.hpp"
-#include "platform/core/geometry.hpp"
-#include "platform/core/services.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/display/geometry.hpp"
+#include "platform/services/services.hpp"
 
 namespace km::scenario {
 

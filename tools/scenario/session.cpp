@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "platform/core/log.hpp"
+#include "platform/display/log.hpp"
 #include "tools/scenario/eval.hpp"
 #include "platform/render/renderer.hpp"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/symbol.hpp"
+#include "platform/display/symbol.hpp"
 #include "platform/headless/fakes.hpp"
 #include "tools/scenario/game.hpp"
 #include "tools/scenario/script.hpp"

@@ -7,7 +7,7 @@
 //
 // Every notice is an event of the stage, registered with the service's Owner (none runs after the service is
 // gone) and holding its ad object weakly (none reaches an object the game dropped or destroyed).
-#include "platform/core/ads_simulated.hpp"
+#include "platform/services/ads_simulated.hpp"
 
 #include <functional>
 #include <map>

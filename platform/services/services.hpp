@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/signal.hpp"
+#include "platform/display/signal.hpp"
 
 namespace km {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/geometry.hpp"
+#include "platform/display/geometry.hpp"
 
 namespace km {
 

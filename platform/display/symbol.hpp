@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/core/geometry.hpp"
+#include "platform/display/geometry.hpp"
 
 namespace km {
 

@@ -1,4 +1,4 @@
-#include "platform/core/path.hpp"
+#include "platform/display/path.hpp"
 
 #include <cctype>
 #include <cmath>

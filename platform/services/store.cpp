@@ -9,7 +9,7 @@
 // A record is `<folder>/<name>.json`, the compact JSON encoding of its data. A flush writes
 // `<name>.json.tmp`, syncs it, renames it over the record and syncs the folder, so the record on the device
 // is always one whole version. A broken file is never deleted or overwritten: it is renamed aside first.
-#include "platform/core/store.hpp"
+#include "platform/services/store.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +22,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/core/log.hpp"
+#include "platform/display/log.hpp"
 
 namespace km {
 

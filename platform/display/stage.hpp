@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/clip.hpp"
-#include "platform/core/log.hpp"
-#include "platform/core/owner.hpp"
-#include "platform/core/symbol.hpp"
+#include "platform/display/clip.hpp"
+#include "platform/display/log.hpp"
+#include "platform/display/owner.hpp"
+#include "platform/display/symbol.hpp"
 
 namespace km {
 

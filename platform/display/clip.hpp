@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/geometry.hpp"
-#include "platform/core/owner.hpp"
-#include "platform/core/symbol.hpp"
+#include "platform/display/geometry.hpp"
+#include "platform/display/owner.hpp"
+#include "platform/display/symbol.hpp"
 
 namespace km {
 

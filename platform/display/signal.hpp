@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/owner.hpp"
+#include "platform/display/owner.hpp"
 
 namespace km {
 

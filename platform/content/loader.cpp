@@ -10,7 +10,7 @@
 //
 // Each file is read in one pass that checks every value as it goes; what needs the whole library (a placed
 // symbol defined in another file) is checked once all files are in. The first fault ends the load.
-#include "platform/core/loader.hpp"
+#include "platform/content/loader.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -20,8 +20,8 @@
 #include <iterator>
 #include <map>
 
-#include "platform/core/loader_reader.hpp"
-#include "platform/core/path.hpp"
+#include "platform/content/loader_reader.hpp"
+#include "platform/display/path.hpp"
 
 namespace km {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/services.hpp"
-#include "platform/core/stage.hpp"
+#include "platform/services/services.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 

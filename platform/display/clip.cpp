@@ -1,10 +1,10 @@
-#include "platform/core/clip.hpp"
+#include "platform/display/clip.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 

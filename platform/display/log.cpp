@@ -1,4 +1,4 @@
-#include "platform/core/log.hpp"
+#include "platform/display/log.hpp"
 
 #include <cstdio>
 

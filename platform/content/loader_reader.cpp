@@ -1,4 +1,4 @@
-#include "platform/core/loader_reader.hpp"
+#include "platform/content/loader_reader.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/core/stage.hpp"
+#include "platform/display/stage.hpp"
 
 #include <algorithm>
 #include <cmath>
