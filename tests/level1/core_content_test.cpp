@@ -17,7 +17,7 @@ using namespace level1;
 // 64 pixels: a picture off centre or too wide would stick out of its slot, and one with nothing drawn at the
 // centre of its box would let a tap there (the runner's and the player's) fall through.
 TEST(Level1Content, ItemPicturesAreCentredAndFitASlot) {
-    Stage stage(level1Library());
+    Stage stage(gameLibrary());
     for (int i = 1; i <= 21; ++i) {
         SCOPED_TRACE("item " + std::to_string(i));
         ClipPtr picture = stage.create("L1Item" + std::to_string(i));
