@@ -8,24 +8,7 @@ namespace {
 
 using namespace level2;
 
-class Level2Core : public Level2Test {
-protected:
-    // The item was dropped but nothing took it: it is back in the panel, its icon showing.
-    void expectBackInPanel(int item) {
-        EXPECT_TRUE(inPanel(item)) << "item " << item;
-        EXPECT_TRUE(engine()->icon(item).visible()) << "item " << item;
-    }
-    // A game saved in room `k` with these flags, continued after a restart.
-    void continueWith(std::initializer_list<int> flags, int k = 1) {
-        ASSERT_NO_FATAL_FAILURE(startNewGame());
-        setFlags(flags);
-        goToRoom(k);
-        stage().dispatch("save", [&] { level()->SAVE_FUN(); });
-        ASSERT_NO_FATAL_FAILURE(restart(Mode::Fill));
-        ASSERT_EQ(clip("LOADBTN")->currentFrame(), 2);
-        continueGame();
-    }
-};
+using Level2Core = Level2Test;
 
 // [SECTION] the items only looked at
 
@@ -151,10 +134,7 @@ TEST_P(Level2Unready, TheRightInputSolvesNothing) {
         openZoom(u.zoom);
     }
     std::string at = label(closeUp(u.zoom));
-    for (int b : u.taps) {
-        tap(closeUp(u.zoom) + ".c" + std::to_string(b));
-        wait(400);
-    }
+    pressButtons(u.zoom, u.taps);
     wait(1000);
     EXPECT_EQ(flagOf(u.solved), 0);
     EXPECT_EQ(label(closeUp(u.zoom)), at);

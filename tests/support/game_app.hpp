@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/ads_simulated.hpp"
 #include "platform/display/stage.hpp"
-#include "platform/services/store.hpp"
 #include "platform/headless/fakes.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/services/store.hpp"
 #include "shell/main_class.hpp"
 
 namespace km::test {
@@ -86,7 +86,8 @@ inline void tapAt(Stage& stage, Point p) {
 }
 
 // Frames pass until `done` holds; the test fails naming `what` after `withinMs`.
-inline void runUntil(Stage& stage, const std::function<bool()>& done, const std::string& what, double withinMs) {
+inline void runUntil(Stage& stage, const std::function<bool()>& done, const std::string& what,
+                     double withinMs) {
     double end = stage.nowMs() + withinMs;
     while (!done()) {
         if (stage.nowMs() > end) {

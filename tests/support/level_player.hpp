@@ -168,6 +168,19 @@ public:
     }
     // Taps the trigger of zoom shot n's close-up.
     void trigger(int n) { tap(closeUp(n) + ".clickmc"); }
+    // Opens zoom shot n, taps its trigger and lets the close-up come to `rest`.
+    void openByTrigger(int n, const std::string& rest = "a2") {
+        openZoom(n);
+        trigger(n);
+        untilLabel(closeUp(n), rest);
+    }
+    // Taps the buttons (or dials) of zoom shot n's close-up in order, each after the last one's feedback.
+    void pressButtons(int n, const std::vector<int>& buttons) {
+        for (int b : buttons) {
+            tap(closeUp(n) + ".c" + std::to_string(b));
+            wait(400);
+        }
+    }
     void down() { tap("DownBtn"); }
     void goRight() {
         tap("RightBtn");
@@ -212,7 +225,24 @@ public:
         wait(600);
     }
 
+    // The item was dropped but nothing took it: it is back in the panel, its icon showing.
+    void expectBackInPanel(int item) {
+        EXPECT_TRUE(inPanel(item)) << "item " << item;
+        EXPECT_TRUE(engine()->icon(item).visible()) << "item " << item;
+    }
+
     // [SECTION] shortcuts (state a test starts from)
+
+    // A new game given these flags and saved in room `k`, continued after a restart (the ads filling).
+    void continueWith(std::initializer_list<int> flags, int k = 1) {
+        ASSERT_NO_FATAL_FAILURE(startNewGame());
+        setFlags(flags);
+        goToRoom(k);
+        stage().dispatch("save", [&] { engine()->SAVE_FUN(); });
+        ASSERT_NO_FATAL_FAILURE(restart(Mode::Fill));
+        ASSERT_EQ(clip("LOADBTN")->currentFrame(), 2);
+        continueGame();
+    }
 
     // Puts items into the panel as if picked up, newest last in the list.
     void give(std::initializer_list<int> items) {
