@@ -9,6 +9,7 @@ namespace {
 using namespace level2;
 
 using Level2Core = Level2Test;
+using Unready = LevelPlayer::Unready;
 
 // [SECTION] the items only looked at
 
@@ -17,19 +18,9 @@ using Level2Core = Level2Test;
 TEST_F(Level2Core, InspectedItemsOpenTheWindowAndNeverDrag) {
     ASSERT_NO_FATAL_FAILURE(startNewGame());
     give({FeatherCard, MewsMap, Ledger});
-    const std::pair<int, int> frames[] = {{FeatherCard, 1}, {MewsMap, 2}, {Ledger, 3}};
-    for (auto [item, frame] : frames) {
-        SCOPED_TRACE("item " + std::to_string(item));
-        press(item);
-        stage().pointerMove({300, 200});
-        this->frames(3);
-        EXPECT_FALSE(engine()->PAN_PRESSED);
-        EXPECT_TRUE(engine()->icon(item).visible());
-        release();
-        EXPECT_EQ(engine()->windowFrame(), frame);
-        tap("CloseBtn");
-        EXPECT_TRUE(inPanel(item));
-    }
+    for (auto [item, frame] :
+         std::initializer_list<std::pair<int, int>>{{FeatherCard, 1}, {MewsMap, 2}, {Ledger, 3}})
+        expectOnlyLookedAt(item, frame);
     EXPECT_EQ(flagOf(FeatherCardSeen), 1);
     EXPECT_EQ(flagOf(MewsMapSeen), 1);
     EXPECT_EQ(clip("PAN_MC.CONT_MC.md22.hit1")->currentFrame(), 2) << "the map shows unfolded";
@@ -112,33 +103,10 @@ TEST_F(Level2Core, ThePegIsRefusedWhileAZoomShotIsOpen) {
 
 // With its precondition unset a puzzle takes the right input and stays unsolved: the dials turn and the
 // buttons glow, but nothing opens.
-struct Unready {
-    const char* name;
-    int room, zoom;
-    bool nested;
-    std::vector<int> taps;  // the solution, button by button
-    int solved;
-    std::vector<int> flags;  // preconditions set beforehand (one of two)
-};
-
-class Level2Unready : public Level2Core, public ::testing::WithParamInterface<Unready> {};
+class Level2Unready : public Level2Core, public ::testing::WithParamInterface<LevelPlayer::Unready> {};
 
 TEST_P(Level2Unready, TheRightInputSolvesNothing) {
-    const Unready& u = GetParam();
-    ASSERT_NO_FATAL_FAILURE(startNewGame());
-    for (int j : u.flags) engine()->setFlag(j);
-    goToRoom(u.room);
-    if (u.nested) {
-        openByTrigger(u.zoom);
-    } else {
-        openZoom(u.zoom);
-    }
-    std::string at = label(closeUp(u.zoom));
-    pressButtons(u.zoom, u.taps);
-    wait(1000);
-    EXPECT_EQ(flagOf(u.solved), 0);
-    EXPECT_EQ(label(closeUp(u.zoom)), at);
-    EXPECT_TRUE(gateOpen());
+    expectUnsolvedByTheRightInput(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

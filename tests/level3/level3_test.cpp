@@ -9,6 +9,7 @@ namespace {
 
 using namespace level3;
 using Level3Core = Level3Test;
+using Unready = LevelPlayer::Unready;
 
 // [SECTION] zoom shot 8 behind the great bell
 
@@ -62,19 +63,8 @@ TEST_F(Level3Core, TheClapperIsRefusedOffTheBellOrWithAZoomShotOpen) {
 TEST_F(Level3Core, TheWatchAndTheCardAreOnlyLookedAt) {
     ASSERT_NO_FATAL_FAILURE(startNewGame());
     give({PocketWatch, SketchCard});
-    const std::pair<int, int> frames[] = {{PocketWatch, 1}, {SketchCard, 2}};
-    for (auto [item, frame] : frames) {
-        SCOPED_TRACE("item " + std::to_string(item));
-        press(item);
-        stage().pointerMove({300, 200});
-        this->frames(3);
-        EXPECT_FALSE(engine()->PAN_PRESSED);
-        EXPECT_TRUE(engine()->icon(item).visible());
-        release();
-        EXPECT_EQ(engine()->windowFrame(), frame);
-        tap("CloseBtn");
-        EXPECT_TRUE(inPanel(item));
-    }
+    for (auto [item, frame] : std::initializer_list<std::pair<int, int>>{{PocketWatch, 1}, {SketchCard, 2}})
+        expectOnlyLookedAt(item, frame);
     EXPECT_EQ(flagOf(SketchCardSeen), 1);
     EXPECT_EQ(flagOf(WatchOpened), 0);
 
@@ -152,33 +142,10 @@ TEST_F(Level3Core, OpeningTheLooksSetsTheirCluesEveryTime) {
 // [SECTION] puzzles before their clues
 
 // With a precondition unset a puzzle is operated but never solved, even by the right input.
-struct Unready {
-    const char* name;
-    int room, zoom;
-    bool nested;
-    std::vector<int> taps;
-    int solved;
-    std::vector<int> flags;  // preconditions set beforehand (one of two)
-};
-
-class Level3Unready : public Level3Core, public ::testing::WithParamInterface<Unready> {};
+class Level3Unready : public Level3Core, public ::testing::WithParamInterface<LevelPlayer::Unready> {};
 
 TEST_P(Level3Unready, TheRightInputSolvesNothing) {
-    const Unready& u = GetParam();
-    ASSERT_NO_FATAL_FAILURE(startNewGame());
-    for (int j : u.flags) engine()->setFlag(j);
-    goToRoom(u.room);
-    if (u.nested) {
-        openByTrigger(u.zoom);
-    } else {
-        openZoom(u.zoom);
-    }
-    std::string at = label(closeUp(u.zoom));
-    pressButtons(u.zoom, u.taps);
-    wait(1000);
-    EXPECT_EQ(flagOf(u.solved), 0);
-    EXPECT_EQ(label(closeUp(u.zoom)), at);
-    EXPECT_TRUE(gateOpen());
+    expectUnsolvedByTheRightInput(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

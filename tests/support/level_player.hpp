@@ -225,6 +225,45 @@ public:
         wait(600);
     }
 
+    // Pressing the item's icon opens the window on `frame` and starts no drag; closing it leaves the item.
+    void expectOnlyLookedAt(int item, int frame) {
+        SCOPED_TRACE("item " + std::to_string(item));
+        press(item);
+        stage().pointerMove({300, 200});
+        frames(3);
+        EXPECT_FALSE(engine()->PAN_PRESSED);
+        EXPECT_TRUE(engine()->icon(item).visible());
+        release();
+        EXPECT_EQ(engine()->windowFrame(), frame);
+        tap("CloseBtn");
+        EXPECT_TRUE(inPanel(item));
+    }
+    // A puzzle whose preconditions are not all set takes its right input and stays as it was.
+    struct Unready {
+        const char* name;
+        int room, zoom;
+        bool nested;             // behind a trigger
+        std::vector<int> taps;   // the solution, button by button (a dial once per step)
+        int solved;              // the flag solving it would set
+        std::vector<int> flags;  // preconditions set beforehand (one of two)
+    };
+    void expectUnsolvedByTheRightInput(const Unready& u) {
+        ASSERT_NO_FATAL_FAILURE(startNewGame());
+        for (int j : u.flags) engine()->setFlag(j);
+        goToRoom(u.room);
+        if (u.nested) {
+            openByTrigger(u.zoom);
+        } else {
+            openZoom(u.zoom);
+        }
+        std::string at = label(closeUp(u.zoom));
+        pressButtons(u.zoom, u.taps);
+        wait(1000);
+        EXPECT_EQ(flagOf(u.solved), 0);
+        EXPECT_EQ(label(closeUp(u.zoom)), at);
+        EXPECT_TRUE(gateOpen());
+    }
+
     // The item was dropped but nothing took it: it is back in the panel, its icon showing.
     void expectBackInPanel(int item) {
         EXPECT_TRUE(inPanel(item)) << "item " << item;
