@@ -55,8 +55,7 @@ LevelDef definition() {
     // Zoom shot 8 starts complete: the basket reacts only once the snake has tipped it.
     d.COMPLETE_ARR =
         row(0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    d.OBJECTTAKE_ARR = Table::array({E});
-    for (int i = 1; i <= 21; ++i) d.OBJECTTAKE_ARR.push_back(row(0));
+    d.OBJECTTAKE_ARR = repeated(21, row(0));
 
     d.OBJECT_PROC_ARR = row(
         /* 1 */ row(),

@@ -58,10 +58,8 @@ LevelDef definition() {
                    /* 32 */ {itemTaken(21), itemTaken(23)},
                    /* 33 */ {itemTaken(4)}};
 
-    d.COMPLETE_ARR = Table::array({E});
-    for (int n = 1; n <= 33; ++n) d.COMPLETE_ARR.push_back(0);
-    d.OBJECTTAKE_ARR = Table::array({E});
-    for (int i = 1; i <= 23; ++i) d.OBJECTTAKE_ARR.push_back(row(0));
+    d.COMPLETE_ARR = repeated(33, 0);
+    d.OBJECTTAKE_ARR = repeated(23, row(0));
 
     // Items 2, 12 and 22 are only looked at in the window; the perch peg goes on the perch stand in room 1.
     d.OBJECT_PROC_ARR = row(

@@ -59,10 +59,8 @@ LevelDef definition() {
                    /* 34 */ {itemTaken(5)},
                    /* 35 */ {itemTaken(23)}};
 
-    d.COMPLETE_ARR = Table::array({E});
-    for (int n = 1; n <= 35; ++n) d.COMPLETE_ARR.push_back(0);
-    d.OBJECTTAKE_ARR = Table::array({E});
-    for (int i = 1; i <= 24; ++i) d.OBJECTTAKE_ARR.push_back(row(0));
+    d.COMPLETE_ARR = repeated(35, 0);
+    d.OBJECTTAKE_ARR = repeated(24, row(0));
 
     // Items 14 and 17 are only looked at in the window; the clapper goes into the great bell in the guard
     // room; the sun knob needs zoom shot 21 opened to its socket first.
