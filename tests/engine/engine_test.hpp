@@ -3,10 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,14 +26,13 @@ class EngineTest : public ::testing::Test {
 public:
     using Mode = SimulatedAds::Mode;
 
-    ~EngineTest() override { std::filesystem::remove_all(storeDir); }
     void TearDown() override { contentErrors.failOnAny(); }
 
     // Starts the app and walks through the menus to the level's play page.
     void startLevel(Mode mode = Mode::NoFill) {
         auto def = levelDef;
         app = std::make_unique<GameApp>(
-            engineLibrary(), storeDir,
+            engineLibrary(), saves,
             [def](MainClass& sh, int n, ClipPtr clip) -> std::unique_ptr<LevelController> {
                 if (n != 1) return nullptr;
                 return std::make_unique<FixtureLevel>(sh, std::move(clip), def());
@@ -167,14 +163,10 @@ public:
 
     std::function<LevelDef()> levelDef = fixtureDef;
     ContentErrors contentErrors;
-    // One folder per test, apart from the tests that ctest runs at the same time in other processes.
-    std::filesystem::path storeDir =
-        std::filesystem::temp_directory_path() /
-        ("km-engine-test-" + std::to_string(::getpid()) + "-" + std::to_string(++tests_));
+    MemoryStore::Device saves;  // the device's storage: it outlives restarts of the app
     std::unique_ptr<GameApp> app;
 
 private:
-    static inline int tests_ = 0;
     FakeNetwork offlineBefore_;  // the network a test sets before the app starts
 };
 

@@ -10,10 +10,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -48,13 +46,12 @@ public:
 
     // [SECTION] the app and the way into the level
 
-    ~Level1Test() override { std::filesystem::remove_all(storeDir); }
     void TearDown() override { contentErrors.failOnAny(); }
 
     // Starts the app and walks through the menus to level 1's play page.
     void startLevel(Mode mode = Mode::NoFill) {
         ASSERT_TRUE(level1Library().find("Main")) << "the game's content did not load";
-        app = std::make_unique<GameApp>(level1Library(), storeDir, gameLevels(), contentErrors);
+        app = std::make_unique<GameApp>(level1Library(), saves, gameLevels(), contentErrors);
         app->ads.setMode(mode);
         app->stage.dispatch("start", [&] { app->shell.start(); });
         until([&] { return screen() == "a2"; }, "the play page");
@@ -214,14 +211,8 @@ public:
     }
 
     ContentErrors contentErrors;
-    // One folder per test, apart from the tests that ctest runs at the same time in other processes.
-    std::filesystem::path storeDir =
-        std::filesystem::temp_directory_path() /
-        ("km-level1-test-" + std::to_string(::getpid()) + "-" + std::to_string(++tests_));
+    MemoryStore::Device saves;  // the device's storage: it outlives restarts of the app
     std::unique_ptr<GameApp> app;
-
-private:
-    static inline int tests_ = 0;
 };
 
 }  // namespace km::test
