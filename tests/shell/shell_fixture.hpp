@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +42,6 @@ class ShellTest : public ::testing::Test {
 protected:
     using Mode = SimulatedAds::Mode;
 
-    ~ShellTest() override { std::filesystem::remove_all(storeDir); }
     void TearDown() override { contentErrors.failOnAny(); }
 
     // Starts the app with the ads in that mode.
@@ -134,11 +132,9 @@ protected:
     void expectContentError(const std::string& part) { contentErrors.expect(part); }
 
     ContentErrors contentErrors;
-    std::filesystem::path storeDir =
-        std::filesystem::temp_directory_path() /
-        ("km-shell-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    MemoryStore::Device saves;
     LevelCalls levels;
-    GameApp app{gameLibrary(), storeDir,
+    GameApp app{gameLibrary(), saves,
                 [this](MainClass&, int n, ClipPtr) { return std::make_unique<RecordingLevel>(n, levels); },
                 contentErrors};
     Stage& stage = app.stage;

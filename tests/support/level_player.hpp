@@ -1,8 +1,8 @@
 // A player of one level: the real shell on headless services and simulated ads, walked from the loader
 // through the menus (unlocking the level when it is locked) to the level's play page, and the things a
 // player does there (tap, open a zoom shot, walk, pick up, press, drag and drop an item, wait for a label).
-// The engine's fixture level and the game's levels derive their test fixtures from it. The store's folder
-// outlives restart(), as a device's does.
+// The engine's fixture level and the game's levels derive their test fixtures from it. The store's device
+// outlives restart(), as a phone's storage does.
 //
 // [SECTION] the app and the way into the level
 // [SECTION] time
@@ -12,10 +12,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -40,7 +38,6 @@ public:
     using Mode = SimulatedAds::Mode;
 
     explicit LevelPlayer(LevelUnderTest what) : what_(std::move(what)) {}
-    ~LevelPlayer() override { std::filesystem::remove_all(storeDir); }
     void TearDown() override { contentErrors.failOnAny(); }
 
     // [SECTION] the app and the way into the level
@@ -49,7 +46,7 @@ public:
     void startLevel(Mode mode = Mode::NoFill) {
         const Library& library = what_.library();
         ASSERT_TRUE(library.find("Main")) << "the content did not load";
-        app = std::make_unique<GameApp>(library, storeDir, what_.levels(), contentErrors);
+        app = std::make_unique<GameApp>(library, saves, what_.levels(), contentErrors);
         app->ads.setMode(mode);
         app->network.list = networkBefore_.list;
         app->stage.dispatch("start", [&] { app->shell.start(); });
@@ -298,14 +295,10 @@ public:
     void expectContentError(const std::string& part) { contentErrors.expect(part); }
 
     ContentErrors contentErrors;
-    // One folder per test, apart from the tests that ctest runs at the same time in other processes.
-    std::filesystem::path storeDir =
-        std::filesystem::temp_directory_path() /
-        ("km-level-test-" + std::to_string(::getpid()) + "-" + std::to_string(++tests_));
+    MemoryStore::Device saves;  // the device's storage: it outlives restarts of the app
     std::unique_ptr<GameApp> app;
 
 private:
-    static inline int tests_ = 0;
     LevelUnderTest what_;
     FakeNetwork networkBefore_;  // the network a test sets before the app starts
 };
