@@ -40,7 +40,7 @@ public:
             contentErrors);
         app->ads.setMode(mode);
         app->network.list = offlineBefore_.list;
-        app->stage.dispatch("start", [&] { app->shell.start(); });
+        app->start();
         until([&] { return screen() == "a2"; }, "the play page");
         if (app->ads.fullScreenUp()) app->ads.closeAd();
         tapMain("play_btn");

@@ -53,7 +53,7 @@ public:
         ASSERT_TRUE(level1Library().find("Main")) << "the game's content did not load";
         app = std::make_unique<GameApp>(level1Library(), saves, gameLevels(), contentErrors);
         app->ads.setMode(mode);
-        app->stage.dispatch("start", [&] { app->shell.start(); });
+        app->start();
         until([&] { return screen() == "a2"; }, "the play page");
         if (app->ads.fullScreenUp()) app->ads.closeAd();
         tapMain("play_btn");
