@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "levels/levels.hpp"
 #include "app/options.hpp"
 #include "km_settings.hpp"
-#include "platform/services/ads_simulated.hpp"
+#include "levels/levels.hpp"
 #include "platform/content/loader.hpp"
 #include "platform/display/stage.hpp"
-#include "platform/services/store.hpp"
 #include "platform/sdl/data_folder.hpp"
 #include "platform/sdl/desktop_host.hpp"
 #include "platform/sdl/mixer_sound.hpp"
 #include "platform/sdl/system_network.hpp"
 #include "platform/sdl/xdg_browser.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/services/file_store.hpp"
 #include "shell/main_class.hpp"
 
 namespace {
@@ -68,7 +68,7 @@ int play(const km::Options& options, const std::filesystem::path& executable) {
     Stage stage(library);
     stage.log().setSink([&](LogLevel l, const std::string& m) { printLog(l, m, options.verbose); });
     stage.log().debug("content from " + contentDir.string() + ", saves in " + dataDir->string());
-    Store store(*dataDir, stage.log());
+    FileStore store(*dataDir, stage.log());
     Lifecycle lifecycle;
     SystemNetwork network(stage, options.network);
     XdgBrowser browser(stage.log());

@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/services/ads_simulated.hpp"
 #include "platform/display/stage.hpp"
-#include "platform/services/store.hpp"
 #include "platform/headless/fakes.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/services/memory_store.hpp"
 #include "shell/main_class.hpp"
 
 namespace km::test {
@@ -42,17 +41,16 @@ struct ContentErrors {
     }
 };
 
-// One run of the app. The store's folder outlives it, as a device's does.
+// One run of the app. The store's device outlives it, as a phone's storage does.
 struct GameApp {
-    GameApp(const Library& library, const std::filesystem::path& storeDir, LevelFactory levels,
-            ContentErrors& errors)
-        : stage(library), store(storeDir, stage.log()), shell(stage, services, std::move(levels)) {
+    GameApp(const Library& library, MemoryStore::Device& saves, LevelFactory levels, ContentErrors& errors)
+        : stage(library), store(saves, stage.log()), shell(stage, services, std::move(levels)) {
         errors.sinkOf(stage);
     }
     Stage stage;
     Lifecycle lifecycle;
     SimulatedAds ads{stage, SimulatedAds::Settings{}};
-    Store store;
+    MemoryStore store;
     FakeNetwork network;
     FakeBrowser browser;
     FakeSound sound;
@@ -86,7 +84,8 @@ inline void tapAt(Stage& stage, Point p) {
 }
 
 // Frames pass until `done` holds; the test fails naming `what` after `withinMs`.
-inline void runUntil(Stage& stage, const std::function<bool()>& done, const std::string& what, double withinMs) {
+inline void runUntil(Stage& stage, const std::function<bool()>& done, const std::string& what,
+                     double withinMs) {
     double end = stage.nowMs() + withinMs;
     while (!done()) {
         if (stage.nowMs() > end) {

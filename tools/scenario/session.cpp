@@ -4,8 +4,9 @@
 #include <iostream>
 
 #include "platform/display/log.hpp"
-#include "tools/scenario/eval.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/services/file_store.hpp"
+#include "tools/scenario/eval.hpp"
 
 namespace km::scenario {
 
@@ -29,10 +30,10 @@ std::string milliseconds(double ms) {
 struct Session::App {
     explicit App(Session& s)
         : stage(s.library_, kFps),
-          store(s.storeFolder_, stage.log()),
+          store(makeStore(s, stage.log())),
           ads(stage, adSettings(s.adsMode_)),
-          services{lifecycle, s.network_, s.browser_, s.sound_, ads, store},
-          world{stage, services, s.network_, s.browser_, s.sound_, ads, lifecycle, store} {
+          services{lifecycle, s.network_, s.browser_, s.sound_, ads, *store},
+          world{stage, services, s.network_, s.browser_, s.sound_, ads, lifecycle, *store} {
         // Content errors fail the command; with --trace, debug lines join the trace in the order they came.
         stage.log().setSink([&s, this](LogLevel level, const std::string& message) {
             if (level == LogLevel::ContentError) {
@@ -51,17 +52,22 @@ struct Session::App {
         }
     }
 
+    static std::unique_ptr<Store> makeStore(Session& s, Log& log) {
+        if (s.storeFolder_) return std::make_unique<FileStore>(*s.storeFolder_, log);
+        return std::make_unique<MemoryStore>(s.memory_, log);
+    }
+
     Stage stage;
     Lifecycle lifecycle;
-    Store store;
+    std::unique_ptr<Store> store;
     SimulatedAds ads;
     Services services;
     World world;
     std::unique_ptr<Game> game;
 };
 
-Session::Session(const Library& library, GameStarter starter, std::filesystem::path storeFolder,
-                 std::ostream& out, bool trace)
+Session::Session(const Library& library, GameStarter starter,
+                 std::optional<std::filesystem::path> storeFolder, std::ostream& out, bool trace)
     : library_(library),
       starter_(std::move(starter)),
       storeFolder_(std::move(storeFolder)),
@@ -355,9 +361,9 @@ std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
         case Kind::Level:
             return field(app_->game->levelField(e.name), "level");
         case Kind::StoreSize:
-            return app_->store.record(e.name).size();
+            return app_->store->record(e.name).size();
         case Kind::StoreKey: {
-            const Value* v = app_->store.record(e.name).get(e.key);
+            const Value* v = app_->store->record(e.name).get(e.key);
             if (!v) {
                 *problem = "store record " + e.name + " has no key " + e.key;
                 return std::nullopt;
