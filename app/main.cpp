@@ -20,7 +20,7 @@
 #include "platform/sdl/xdg_browser.hpp"
 #include "platform/services/ads_simulated.hpp"
 #include "platform/services/file_store.hpp"
-#include "shell/main_class.hpp"
+#include "shell/game.hpp"
 
 namespace {
 
@@ -69,7 +69,7 @@ int play(const km::Options& options, const std::filesystem::path& executable) {
     stage.log().setSink([&](LogLevel l, const std::string& m) { printLog(l, m, options.verbose); });
     stage.log().debug("content from " + contentDir.string() + ", saves in " + dataDir->string());
     FileStore store(*dataDir, stage.log());
-    Lifecycle lifecycle;
+    Lifecycle lifecycle(stage);
     SystemNetwork network(stage, options.network);
     XdgBrowser browser(stage.log());
     MixerSound sound(library, stage.log());
@@ -87,8 +87,8 @@ int play(const km::Options& options, const std::filesystem::path& executable) {
     DesktopHost host(stage, lifecycle, window);
     if (options.verbose) stage.log().debug("drawing with SDL's " + host.rendererName() + " renderer");
 
-    MainClass shell(stage, services, gameLevels());
-    stage.dispatch("start", [&] { shell.start(); });
+    Game game(stage, services, gameLevels());
+    game.start();
     host.run();
     // Nothing the game wrote is left unwritten when the program ends.
     store.flushAll();

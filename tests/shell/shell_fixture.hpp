@@ -47,7 +47,7 @@ protected:
     // Starts the app with the ads in that mode.
     void start(Mode mode = Mode::Fill) {
         ads.setMode(mode);
-        stage.dispatch("start", [&] { shell.start(); });
+        app.start();
     }
 
     // [SECTION] time
@@ -74,20 +74,9 @@ protected:
         ASSERT_TRUE(c->bounds()) << path << " has no bounds";
         tapAt(stage, centreOf(*c));
     }
-    void key(Key k) {
-        KeyEvent e{k};
-        stage.dispatch("key", [&] { lifecycle.keyPressed.emit(e); });
-        if (k == Key::Back && !e.defaultPrevented) lifecycle.exit();  // the back key's own action
-    }
-    void deactivate() {
-        stage.dispatch("deactivate", [&] { lifecycle.deactivated.emit(); });
-    }
-    void activate() {
-        stage.dispatch("activate", [&] {
-            lifecycle.stageActivated.emit();
-            lifecycle.activated.emit();
-        });
-    }
+    void key(Key k) { lifecycle.notifyKey(k); }
+    void deactivate() { lifecycle.notifyDeactivate(); }
+    void activate() { lifecycle.notifyActivate(); }
 
     // [SECTION] walks through the menus
     void toPlayPage() {

@@ -14,7 +14,7 @@
 #include "platform/headless/fakes.hpp"
 #include "platform/services/ads_simulated.hpp"
 #include "platform/services/memory_store.hpp"
-#include "shell/main_class.hpp"
+#include "shell/game.hpp"
 
 namespace km::test {
 
@@ -41,21 +41,25 @@ struct ContentErrors {
     }
 };
 
-// One run of the app. The store's device outlives it, as a phone's storage does.
+// One run of the app, built by the game's one builder on headless services and simulated ads. The store's
+// device outlives it, as a phone's storage does. start() starts the game as the desktop program does.
 struct GameApp {
     GameApp(const Library& library, MemoryStore::Device& saves, LevelFactory levels, ContentErrors& errors)
-        : stage(library), store(saves, stage.log()), shell(stage, services, std::move(levels)) {
+        : stage(library), store(saves, stage.log()), game(stage, services, std::move(levels)) {
         errors.sinkOf(stage);
     }
+    void start() { game.start(); }
+
     Stage stage;
-    Lifecycle lifecycle;
+    Lifecycle lifecycle{stage};
     SimulatedAds ads{stage, SimulatedAds::Settings{}};
     MemoryStore store;
     FakeNetwork network;
     FakeBrowser browser;
     FakeSound sound;
     Services services{lifecycle, network, browser, sound, ads, store};
-    MainClass shell;
+    Game game;
+    MainClass& shell = game.shell();
 };
 
 // The clip below `root` by its dotted path of instance names, or null.

@@ -49,7 +49,7 @@ public:
         app = std::make_unique<GameApp>(library, saves, what_.levels(), contentErrors);
         app->ads.setMode(mode);
         app->network.list = networkBefore_.list;
-        app->stage.dispatch("start", [&] { app->shell.start(); });
+        app->start();
         until([&] { return screen() == "a2"; }, "the play page");
         if (app->ads.fullScreenUp()) app->ads.closeAd();
         tapMain("play_btn");

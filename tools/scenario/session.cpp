@@ -58,7 +58,7 @@ struct Session::App {
     }
 
     Stage stage;
-    Lifecycle lifecycle;
+    Lifecycle lifecycle{stage};
     std::unique_ptr<Store> store;
     SimulatedAds ads;
     Services services;
@@ -117,7 +117,8 @@ Outcome Session::run(const Script& script) {
 void Session::startApp() {
     app_.reset();
     app_ = std::make_unique<App>(*this);
-    app_->stage.dispatch("start", [this] { app_->game = starter_(app_->world); });
+    app_->stage.dispatch("build", [this] { app_->game = starter_(app_->world); });
+    if (app_->game) app_->game->start();
 }
 
 // [SECTION] commands
@@ -184,19 +185,13 @@ std::optional<std::string> Session::execute(const Command& cmd) {
             return std::nullopt;
         }
         case Verb::Key:
-            notice("key", [this, key = cmd.key] {
-                KeyEvent e{key};
-                app_->lifecycle.keyPressed.emit(e);
-                // The back key's default action closes the app.
-                if (key == km::Key::Back && !e.defaultPrevented) app_->lifecycle.exit();
-            });
+            report([this, key = cmd.key] { app_->lifecycle.notifyKey(key); });
             return std::nullopt;
         case Verb::Deactivate:
-            notice("deactivate", [this] { app_->lifecycle.deactivated.emit(); });
+            report([this] { app_->lifecycle.notifyDeactivate(); });
             return std::nullopt;
         case Verb::Activate:
-            notice("stage activate", [this] { app_->lifecycle.stageActivated.emit(); });
-            notice("activate", [this] { app_->lifecycle.activated.emit(); });
+            report([this] { app_->lifecycle.notifyActivate(); });
             return std::nullopt;
         case Verb::Network:
             network_.setOnline(cmd.online);
@@ -293,8 +288,13 @@ void Session::moveOver(Point to, int frames) {
 
 // Notices from outside arrive as events of their own.
 void Session::notice(const std::string& name, const std::function<void()>& fn) {
+    report([&] { app_->stage.dispatch(name, fn); });
+}
+
+// A report to the app (it makes its own event), and what it posts runs before the next command.
+void Session::report(const std::function<void()>& fn) {
     if (exited()) return;
-    app_->stage.dispatch(name, fn);
+    fn();
     settle();
 }
 

@@ -69,6 +69,7 @@ private:
     void release();
     void moveOver(Point to, int frames);
     void notice(const std::string& name, const std::function<void()>& fn);
+    void report(const std::function<void()>& fn);
 
     const Library& library_;
     std::unique_ptr<Renderer> renderer_;  // made at the first shot
