@@ -36,6 +36,13 @@ namespace {
 constexpr IntRect kEverywhere{-(1 << 29), -(1 << 29), 1 << 29, 1 << 29};
 constexpr int kShadowPasses = 2;
 
+// The browser build has no FreeType: its text comes from stb_truetype.
+#ifdef __EMSCRIPTEN__
+constexpr render::FaceOpener kFaceOpener = render::openStbFace;
+#else
+constexpr render::FaceOpener kFaceOpener = render::openTtfFace;
+#endif
+
 // "#rrggbb" or "#rrggbbaa", as placements give colours to "$name" references.
 std::optional<Rgba> parseColour(const std::string& s) {
     if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return std::nullopt;
@@ -205,7 +212,7 @@ struct Renderer::Impl {
     double glowScaleX = 1, glowScaleY = 1;  // design pixels to device pixels, for filter sizes
 };
 
-Renderer::Impl::Impl(const Library& library) : text(library.fonts) {
+Renderer::Impl::Impl(const Library& library) : text(library.fonts, kFaceOpener) {
     for (auto& [name, symbol] : library.symbols)
         for (auto& placement : symbol.layers) libraryShapes.insert(&placement.shapes);
 }
