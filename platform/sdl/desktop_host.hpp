@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/services.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/host/frame_clock.hpp"
 #include "platform/render/renderer.hpp"
-#include "platform/sdl/frame_clock.hpp"
+#include "platform/services/services.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "platform/host/keys.hpp"
 #include "platform/services/services.hpp"
 
 namespace km {
@@ -12,8 +13,5 @@ namespace km {
 // Escape, Backspace and Android's back key are the back key; the Menu (Application) key is the menu key;
 // AC Search is the search key. Other keys are not the game's.
 std::optional<Key> gameKeyFor(SDL_Keycode key);
-
-// Sends a key press to the game; the back key, unless the game prevents it, exits the app.
-void pressKey(Lifecycle& lifecycle, Key key);
 
 }  // namespace km

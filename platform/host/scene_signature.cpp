@@ -1,4 +1,4 @@
-#include "platform/sdl/scene_signature.hpp"
+#include "platform/host/scene_signature.hpp"
 
 #include <bit>
 #include <string_view>
