@@ -14,12 +14,7 @@ namespace {
 std::optional<double> asNumber(const Value& v, bool readStrings) {
     if (v.is_number()) return v.get<double>();
     if (!readStrings || !v.is_string()) return std::nullopt;
-    const std::string& s = v.get_ref<const std::string&>();
-    double d = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return parseNumber(v.get_ref<const std::string&>());
 }
 
 const char* kindName(const Value& v) {

@@ -1,0 +1,103 @@
+// The browser program: the composition root that makes the browser's services, the web host on the page's
+// canvas and the game. The content and fonts come with the page (preloaded at /content and at the fonts'
+// own paths); saves live in localStorage, mirrored into the store's folder in the page's memory.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/web/probe.hpp"
+#include "levels/levels.hpp"
+#include "platform/content/loader.hpp"
+#include "platform/display/stage.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/services/store.hpp"
+#include "platform/web/browser/browser_page.hpp"
+#include "platform/web/store_mirror.hpp"
+#include "platform/web/web_host.hpp"
+#include "shell/main_class.hpp"
+
+namespace {
+
+using namespace km;
+
+constexpr const char* kContentDir = "/content";
+constexpr const char* kSavesDir = "/saves";
+
+void printLog(LogLevel level, const std::string& message) {
+    const char* tag = level == LogLevel::Warning        ? "warning: "
+                      : level == LogLevel::ContentError ? "content error: "
+                      : level == LogLevel::Debug        ? "debug: "
+                                                        : "";
+    if (level == LogLevel::Debug && pageParameter("verbose").empty()) return;
+    std::fprintf(stderr, "kestrelmoor: %s%s\n", tag, message.c_str());
+}
+
+// Everything of one page's game, alive until the page goes.
+struct WebGame {
+    explicit WebGame(const Library& lib)
+        : library(lib),
+          stage(library),
+          mirror(kSavesDir, storage, stage.log()),
+          store(restoredSaves(mirror), stage.log()),
+          browser(stage.log()),
+          sound(library, stage.log()),
+          ads(stage, adSettings()),
+          services{lifecycle, network, browser, sound, ads, store},
+          host(stage, lifecycle, page, pageNow(), {[this] { mirror.sync(); }, [this] { store.flushAll(); }}),
+          shell(stage, services, gameLevels()),
+          probe(stage, shell, store, lifecycle) {}
+
+    // The saves come back from the browser into the folder before the store reads any.
+    static std::string restoredSaves(StoreMirror& m) {
+        m.restore();
+        return kSavesDir;
+    }
+    static SimulatedAds::Settings adSettings() {
+        SimulatedAds::Settings s;
+        if (pageParameter("ads") == "off") s.mode = SimulatedAds::Mode::Unsupported;
+        return s;
+    }
+
+    Library library;
+    Stage stage;
+    LocalStorage storage;
+    StoreMirror mirror;
+    Store store;
+    Lifecycle lifecycle;
+    BrowserNetwork network;
+    TabBrowser browser;
+    WebAudioSound sound;
+    SimulatedAds ads;
+    Services services;
+    BrowserPage page;
+    WebHost host;
+    MainClass shell;
+    Probe probe;
+};
+
+WebGame* game = nullptr;
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* km_probe(const char* line) {
+    static std::string answer;
+    answer = game ? game->probe.answer(line) : R"({"problem":"the game has not started"})";
+    return answer.c_str();
+}
+
+int main() {
+    LoadResult content = loadLibrary(kContentDir);
+    if (!content.library) {
+        std::fprintf(stderr, "kestrelmoor: cannot load the content: %s\n", content.error.c_str());
+        EM_ASM({ document.body.classList.add('failed'); });
+        return 1;
+    }
+    game = new WebGame(*content.library);  // lives as long as the page
+    game->stage.log().setSink(printLog);
+    game->stage.dispatch("start", [] { game->shell.start(); });
+    game->host.start(pageNow());
+    connectPage(game->host, game->network);
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include "app/web/probe.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/display/stage.hpp"
+#include "platform/services/store.hpp"
+#include "shell/main_class.hpp"
+#include "tools/scenario/eval.hpp"
+#include "tools/scenario/script.hpp"
+#include "tools/scenario/shell_view.hpp"
+
+namespace km {
+
+namespace {
+
+using nlohmann::json;
+using namespace km::scenario;
+
+json point(Point p) {
+    return json::array({p.x, p.y});
+}
+
+json problem(const std::string& why) {
+    return json{{"problem", why}};
+}
+
+}  // namespace
+
+std::string Probe::answer(const std::string& line) {
+    ParseResult parsed = parseScript(line, "probe");
+    if (!parsed.script || parsed.script->commands.size() != 1) {
+        return problem(parsed.script ? "one command, please" : parsed.error.message).dump();
+    }
+    const Command& cmd = parsed.script->commands.front();
+    ShellView game(shell_);
+    std::string why;
+    using Verb = Command::Verb;
+    switch (cmd.verb) {
+        case Verb::Tap:
+        case Verb::Press: {
+            auto at = centreOfClip(game, cmd.target, &why);
+            return (at ? json{{"point", point(*at)}} : problem(why)).dump();
+        }
+        case Verb::Drag: {
+            ClipRef icon{ClipRef::Root::Level,
+                         {"PAN_MC", "CONT_MC", "md" + std::to_string(cmd.item)},
+                         "@level.PAN_MC.CONT_MC.md" + std::to_string(cmd.item)};
+            auto from = centreOfClip(game, icon, &why);
+            auto to = from ? centreOfClip(game, cmd.target, &why) : std::nullopt;
+            return (to ? json{{"from", point(*from)}, {"to", point(*to)}} : problem(why)).dump();
+        }
+        case Verb::CloseAd: {
+            ClipPtr ad = stage_.root().child("simulatedAd");
+            ClipPtr button = ad ? ad->child("closeButton") : nullptr;
+            auto box = button ? button->bounds() : std::nullopt;
+            if (!box) return problem("no full-screen ad is up").dump();
+            return json{{"point", point({box->x + box->w / 2, box->y + box->h / 2})}}.dump();
+        }
+        case Verb::Until:
+        case Verb::Expect: {
+            const Check& c = cmd.check;
+            std::optional<Value> actual;
+            using Kind = Expr::Kind;
+            if (c.expr.kind == Kind::Exited) {
+                actual = lifecycle_.exitRequested();
+            } else if (c.expr.kind == Kind::StoreSize) {
+                actual = store_.record(c.expr.name).size();
+            } else if (c.expr.kind == Kind::StoreKey) {
+                const Value* v = store_.record(c.expr.name).get(c.expr.key);
+                if (v)
+                    actual = indexInto(*v, c.expr.indexes, c.expr.text, &why);
+                else
+                    why = "store record " + c.expr.name + " has no key " + c.expr.key;
+            } else {
+                actual = evaluateInGame(game, c.expr, &why);
+            }
+            if (!actual) return problem(why).dump();
+            auto holds = compare(*actual, c.op, c.value, &why);
+            if (!holds) return problem(why).dump();
+            return json{{"holds", *holds}, {"actual", formatValue(*actual)}}.dump();
+        }
+        default:
+            return json{{"unsupported", true}}.dump();
+    }
+}
+
+}  // namespace km
