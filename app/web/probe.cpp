@@ -26,6 +26,27 @@ json problem(const std::string& why) {
 
 }  // namespace
 
+std::optional<nlohmann::json> Probe::evaluate(scenario::Game& game, const scenario::Expr& e,
+                                              std::string* why) {
+    using Kind = scenario::Expr::Kind;
+    switch (e.kind) {
+        case Kind::Exited:
+            return lifecycle_.exitRequested();
+        case Kind::StoreSize:
+            return store_.record(e.name).size();
+        case Kind::StoreKey: {
+            const Value* v = store_.record(e.name).get(e.key);
+            if (!v) {
+                *why = "store record " + e.name + " has no key " + e.key;
+                return std::nullopt;
+            }
+            return indexInto(*v, e.indexes, e.text, why);
+        }
+        default:
+            return evaluateInGame(game, e, why);
+    }
+}
+
 std::string Probe::answer(const std::string& line) {
     ParseResult parsed = parseScript(line, "probe");
     if (!parsed.script || parsed.script->commands.size() != 1) {
@@ -59,25 +80,15 @@ std::string Probe::answer(const std::string& line) {
         case Verb::Until:
         case Verb::Expect: {
             const Check& c = cmd.check;
-            std::optional<Value> actual;
-            using Kind = Expr::Kind;
-            if (c.expr.kind == Kind::Exited) {
-                actual = lifecycle_.exitRequested();
-            } else if (c.expr.kind == Kind::StoreSize) {
-                actual = store_.record(c.expr.name).size();
-            } else if (c.expr.kind == Kind::StoreKey) {
-                const Value* v = store_.record(c.expr.name).get(c.expr.key);
-                if (v)
-                    actual = indexInto(*v, c.expr.indexes, c.expr.text, &why);
-                else
-                    why = "store record " + c.expr.name + " has no key " + c.expr.key;
-            } else {
-                actual = evaluateInGame(game, c.expr, &why);
-            }
+            auto actual = evaluate(game, c.expr, &why);
             if (!actual) return problem(why).dump();
             auto holds = compare(*actual, c.op, c.value, &why);
             if (!holds) return problem(why).dump();
             return json{{"holds", *holds}, {"actual", formatValue(*actual)}}.dump();
+        }
+        case Verb::Print: {
+            auto value = evaluate(game, cmd.expr, &why);
+            return (value ? json{{"value", *value}} : problem(why)).dump();
         }
         default:
             return json{{"unsupported", true}}.dump();

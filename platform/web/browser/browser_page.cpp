@@ -10,6 +10,8 @@
 #include "platform/display/log.hpp"
 #include "platform/host/web_address.hpp"
 
+// The JavaScript inside EM_JS is not C++: clang-format keeps off this file's code.
+// clang-format off
 namespace km {
 
 namespace {
@@ -84,9 +86,9 @@ void BrowserPage::showClosed() {
 }
 
 EM_JS(void, js_keep_screen_on, (), {
-    const ask = () = > {
+    const ask = () => {
         if (navigator.wakeLock && document.visibilityState == "visible")
-            navigator.wakeLock.request("screen").catch(() = > {});
+            navigator.wakeLock.request("screen").catch(() => {});
     };
     ask();
     if (!Module.kmWakeLock) {
@@ -123,7 +125,7 @@ std::vector<std::string> LocalStorage::keys() {
 EM_JS(char*, js_storage_get, (const char* key), {
     try {
         const v = localStorage.getItem(UTF8ToString(key));
-        return v == = null ? 0 : allocateUTF8(v);
+        return v === null ? 0 : allocateUTF8(v);
     } catch (e) {
         return 0;
     }
@@ -169,7 +171,7 @@ std::optional<std::vector<NetworkInterface>> BrowserNetwork::interfaces() {
 }
 
 EM_JS(int, js_open_tab, (const char* url),
-      { return window.open(UTF8ToString(url), "_blank", "noopener,noreferrer") == = null ? 0 : 1; });
+      { return window.open(UTF8ToString(url), "_blank", "noopener,noreferrer") === null ? 0 : 1; });
 
 void TabBrowser::open(const std::string& url) {
     if (!isWebAddress(url)) {
@@ -188,8 +190,8 @@ EM_JS(void, js_audio_load, (const char* name, const std::uint8_t* bytes, int len
         const Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return;
         audio.context = new Context();
-        const unlock = () = > {
-            if (audio.context.state != "running") audio.context.resume().catch(() = > {});
+        const unlock = () => {
+            if (audio.context.state != "running") audio.context.resume().catch(() => {});
         };
         for (const type of["pointerdown", "pointerup", "touchend", "keydown"])
             window.addEventListener(type, unlock, {capture : true, passive : true});
@@ -197,7 +199,7 @@ EM_JS(void, js_audio_load, (const char* name, const std::uint8_t* bytes, int len
     const key = UTF8ToString(name);
     const data = HEAPU8.slice(bytes, bytes + length).buffer;
     audio.context.decodeAudioData(
-        data, (buffer) = > { audio.buffers[key] = buffer; }, () = > {});
+        data, (buffer) => { audio.buffers[key] = buffer; }, () => {});
 });
 
 EM_JS(void, js_audio_play, (const char* name), {
@@ -207,7 +209,7 @@ EM_JS(void, js_audio_play, (const char* name), {
     const source = audio.context.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.context.destination);
-    source.onended = () = > audio.playing.delete(source);
+    source.onended = () => audio.playing.delete(source);
     audio.playing.add(source);
     source.start();
 });
@@ -285,8 +287,8 @@ EMSCRIPTEN_KEEPALIVE int km_web_frame(double now) {
 
 EM_JS(void, js_connect_page, (), {
     const canvas = document.getElementById("game");
-    const now = () = > performance.now();
-    const send = (phase, e) = > {
+    const now = () => performance.now();
+    const send = (phase, e) => {
         const r = canvas.getBoundingClientRect();
         Module._km_web_pointer(phase, e.pointerId, e.pointerType == "mouse" ? 1 : 0, e.clientX - r.left,
                                e.clientY - r.top, now());
@@ -294,7 +296,7 @@ EM_JS(void, js_connect_page, (), {
     const active = {passive : false};
     canvas.addEventListener(
         "pointerdown",
-        (e) = >
+        (e) =>
               {
                   if (e.pointerType == "mouse" && e.button != 0) return;
                   e.preventDefault();
@@ -305,7 +307,7 @@ EM_JS(void, js_connect_page, (), {
         active);
     canvas.addEventListener(
         "pointermove",
-        (e) = >
+        (e) =>
               {
                   e.preventDefault();
                   send(1, e);
@@ -313,36 +315,36 @@ EM_JS(void, js_connect_page, (), {
         active);
     canvas.addEventListener(
         "pointerup",
-        (e) = >
+        (e) =>
               {
                   e.preventDefault();
                   send(2, e);
               },
         active);
-    canvas.addEventListener("pointercancel", (e) = > send(3, e));
+    canvas.addEventListener("pointercancel", (e) => send(3, e));
     // No scroll, zoom, long-press menu or text selection over the game (with touch-action: none in the CSS).
     for (const type of["touchstart", "touchmove", "gesturestart", "dblclick", "contextmenu"])
-        canvas.addEventListener(type, (e) = > e.preventDefault(), active);
+        canvas.addEventListener(type, (e) => e.preventDefault(), active);
     window.addEventListener(
-        "keydown", (e) = > {
+        "keydown", (e) => {
             if (e.repeat || e.ctrlKey || e.altKey || e.metaKey) return;
             if (ccall("km_web_key", "number", [ "string", "number" ], [ e.key, now() ])) e.preventDefault();
         });
-    window.addEventListener("popstate", () = > Module._km_web_back(now()));
+    window.addEventListener("popstate", () => Module._km_web_back(now()));
     document.addEventListener(
         "visibilitychange",
-        () = > Module._km_web_visibility(document.visibilityState == "visible" ? 1 : 0, now()));
-    window.addEventListener("pagehide", () = > Module._km_web_visibility(0, now()));
+        () => Module._km_web_visibility(document.visibilityState == "visible" ? 1 : 0, now()));
+    window.addEventListener("pagehide", () => Module._km_web_visibility(0, now()));
     window.addEventListener(
-        "pageshow", () = > {
+        "pageshow", () => {
             if (document.visibilityState == "visible") Module._km_web_visibility(1, now());
         });
-    window.addEventListener("online", () = > Module._km_web_network(now()));
-    window.addEventListener("offline", () = > Module._km_web_network(now()));
+    window.addEventListener("online", () => Module._km_web_network(now()));
+    window.addEventListener("offline", () => Module._km_web_network(now()));
 
     // The animation frames, with the time each one took the game (CPU per frame, for measuring).
     const frames = Module.kmFrameTimes = [];
-    const tick = (t) = > {
+    const tick = (t) => {
         const start = performance.now();
         const more = Module._km_web_frame(t);
         frames.push(performance.now() - start);
@@ -360,7 +362,7 @@ void connectPage(WebHost& webHost, Network& net) {
 
 EM_JS(char*, js_page_parameter, (const char* name), {
     const v = new URLSearchParams(location.search).get(UTF8ToString(name));
-    return v == = null ? 0 : allocateUTF8(v);
+    return v === null ? 0 : allocateUTF8(v);
 });
 
 std::string pageParameter(const std::string& name) {
@@ -373,3 +375,4 @@ double pageNow() {
 }
 
 }  // namespace km
+// clang-format on
