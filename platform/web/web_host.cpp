@@ -119,13 +119,13 @@ void WebHost::pointer(Phase phase, int id, bool mouse, double cssX, double cssY,
             break;
         case Phase::Up:
         case Phase::Cancel:
-            // A touch the browser took over ends where it was last seen, so no drag is left hanging.
             if (!finger_ || *finger_ != id) return;
             finger_.reset();
             advance(nowMs);
-            if (phase == Phase::Cancel) p = pendingMove_.value_or(stage_.pointer());
             flushPointerMove();
-            stage_.pointerUp(p);
+            // A touch the browser took over (a system gesture) lifts off the stage: it clicks nothing, and a
+            // dragged item goes back, but nothing is left pressed.
+            stage_.pointerUp(phase == Phase::Up ? p : Point{-1, -1});
             break;
     }
     settle();

@@ -276,11 +276,13 @@ EMSCRIPTEN_KEEPALIVE void km_web_network(double now) {
             "network", [] { network->changed.emit(); }, now);
 }
 
-// 0 once the game has ended: the page stops asking for frames.
+// 2 when the frame was drawn, 1 when the picture had not changed, 0 once the game has ended: the page
+// stops asking for frames.
 EMSCRIPTEN_KEEPALIVE int km_web_frame(double now) {
     if (!host) return 0;
+    std::uint64_t drawn = host->framesDrawn();
     host->frame(now);
-    return host->closed() ? 0 : 1;
+    return host->closed() ? 0 : host->framesDrawn() != drawn ? 2 : 1;
 }
 
 }  // extern "C"
@@ -342,12 +344,12 @@ EM_JS(void, js_connect_page, (), {
     window.addEventListener("online", () => Module._km_web_network(now()));
     window.addEventListener("offline", () => Module._km_web_network(now()));
 
-    // The animation frames, with the time each one took the game (CPU per frame, for measuring).
+    // The animation frames, with the time each one took the game and whether it drew (for measuring).
     const frames = Module.kmFrameTimes = [];
     const tick = (t) => {
         const start = performance.now();
         const more = Module._km_web_frame(t);
-        frames.push(performance.now() - start);
+        frames.push({ms : performance.now() - start, drawn : more == 2});
         if (frames.length > 600) frames.shift();
         if (more) requestAnimationFrame(tick);
     };
