@@ -47,7 +47,7 @@ struct WebGame {
           services{lifecycle, network, browser, sound, ads, store},
           host(stage, lifecycle, page, pageNow(), {[this] { mirror.sync(); }, [this] { store.flushAll(); }}),
           shell(stage, services, gameLevels()),
-          probe(stage, shell, store, lifecycle) {}
+          probe(stage, shell, store, lifecycle, ads) {}
 
     // The saves come back from the browser into the folder before the store reads any.
     static std::string restoredSaves(StoreMirror& m) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/display/stage.hpp"
+#include "platform/services/ads_simulated.hpp"
 #include "platform/services/store.hpp"
 #include "shell/main_class.hpp"
 #include "tools/scenario/eval.hpp"
@@ -42,9 +43,18 @@ std::optional<nlohmann::json> Probe::evaluate(scenario::Game& game, const scenar
             }
             return indexInto(*v, e.indexes, e.text, why);
         }
+        case Kind::BannerVisible:
+            return ads_.bannerVisible();
+        case Kind::AdsShown:
+            return ads_.shownCount(e.name);
         default:
             return evaluateInGame(game, e, why);
     }
+}
+
+bool Probe::answers(const scenario::Expr& e) {
+    using Kind = scenario::Expr::Kind;
+    return e.kind != Kind::BrowserLast && e.kind != Kind::BrowserCount && e.kind != Kind::SoundCount;
 }
 
 std::string Probe::answer(const std::string& line) {
@@ -80,6 +90,7 @@ std::string Probe::answer(const std::string& line) {
         case Verb::Until:
         case Verb::Expect: {
             const Check& c = cmd.check;
+            if (!answers(c.expr)) return json{{"unsupported", true}}.dump();
             auto actual = evaluate(game, c.expr, &why);
             if (!actual) return problem(why).dump();
             auto holds = compare(*actual, c.op, c.value, &why);
@@ -87,6 +98,7 @@ std::string Probe::answer(const std::string& line) {
             return json{{"holds", *holds}, {"actual", formatValue(*actual)}}.dump();
         }
         case Verb::Print: {
+            if (!answers(cmd.expr)) return json{{"unsupported", true}}.dump();
             auto value = evaluate(game, cmd.expr, &why);
             return (value ? json{{"value", *value}} : problem(why)).dump();
         }

@@ -1,7 +1,8 @@
 // The page's probe: lets a test that drives the page by touch ask where things are and how the game
 // stands, in the scenario language. Given one scenario line it answers, as JSON, where a `tap`, `press` or
 // `drag` would put the finger (design coordinates), where the simulated ad's close button is (`close-ad`),
-// whether an `until` or `expect` holds now, and what a `print` shows. It only reads: the input itself must
+// whether an `until` or `expect` holds now, and what a `print` shows ({"unsupported": true} for what only
+// the headless runner knows). It only reads: the input itself must
 // come through the page.
 #pragma once
 
@@ -19,21 +20,25 @@ class MainClass;
 class Stage;
 class Store;
 class Lifecycle;
+class SimulatedAds;
 
 class Probe {
 public:
-    Probe(Stage& stage, MainClass& shell, Store& store, Lifecycle& lifecycle)
-        : stage_(stage), shell_(shell), store_(store), lifecycle_(lifecycle) {}
+    Probe(Stage& stage, MainClass& shell, Store& store, Lifecycle& lifecycle, SimulatedAds& ads)
+        : stage_(stage), shell_(shell), store_(store), lifecycle_(lifecycle), ads_(ads) {}
     std::string answer(const std::string& line);
 
 private:
-    // The game's own answers, and the store's and the app's exit, which the page has too.
+    // The game's own answers, and those of the store, the ads and the app's exit, which the page has too.
+    // The sounds played and the links opened are the browser's: those are unsupported.
     std::optional<nlohmann::json> evaluate(scenario::Game& game, const scenario::Expr& e, std::string* why);
+    static bool answers(const scenario::Expr& e);
 
     Stage& stage_;
     MainClass& shell_;
     Store& store_;
     Lifecycle& lifecycle_;
+    SimulatedAds& ads_;
 };
 
 }  // namespace km

@@ -125,7 +125,7 @@ class Phone {
       const answer = await this.probe('expect ' + check);
       if (answer.unsupported || answer.holds) return answer;
       if (Date.now() > end) return answer;
-      await sleep(30);
+      await sleep(10);
     }
   }
 
@@ -188,7 +188,7 @@ class Phone {
         }
         case 'expect': {
           const answer = await this.until(rest.join(' '), 1500);
-          if (answer.unsupported || /not about the game/.test(answer.problem || '')) ++skipped;
+          if (answer.unsupported) ++skipped;
           else assert.ok(answer.holds, `${at}: ${answer.problem || 'is ' + answer.actual}`);
           break;
         }
