@@ -1,10 +1,9 @@
 // The browser program: the composition root that makes the browser's services, the web host on the page's
 // canvas and the game. The content and fonts come with the page (preloaded at /content and at the fonts'
-// own paths); saves live in localStorage, mirrored into the store's folder in the page's memory.
+// own paths); the saves live in the browser's storage.
 #include <emscripten.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "app/web/probe.hpp"
@@ -12,18 +11,16 @@
 #include "platform/content/loader.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/services/ads_simulated.hpp"
-#include "platform/services/store.hpp"
 #include "platform/web/browser/browser_page.hpp"
-#include "platform/web/store_mirror.hpp"
+#include "platform/web/browser_store.hpp"
 #include "platform/web/web_host.hpp"
-#include "shell/main_class.hpp"
+#include "shell/game.hpp"
 
 namespace {
 
 using namespace km;
 
 constexpr const char* kContentDir = "/content";
-constexpr const char* kSavesDir = "/saves";
 
 void printLog(LogLevel level, const std::string& message) {
     const char* tag = level == LogLevel::Warning        ? "warning: "
@@ -34,37 +31,33 @@ void printLog(LogLevel level, const std::string& message) {
     std::fprintf(stderr, "kestrelmoor: %s%s\n", tag, message.c_str());
 }
 
-// Everything of one page's game, alive until the page goes.
+SimulatedAds::Settings adSettings() {
+    SimulatedAds::Settings s;
+    if (pageParameter("ads") == "off") s.mode = SimulatedAds::Mode::Unsupported;
+    return s;
+}
+
+// Everything of one page's game, alive as long as the page.
 struct WebGame {
     explicit WebGame(const Library& lib)
         : library(lib),
           stage(library),
-          mirror(kSavesDir, storage, stage.log()),
-          store(restoredSaves(mirror), stage.log()),
+          store(storage, stage.log()),
+          lifecycle(stage),
           browser(stage.log()),
           sound(library, stage.log()),
           ads(stage, adSettings()),
           services{lifecycle, network, browser, sound, ads, store},
-          host(stage, lifecycle, page, pageNow(), {[this] { mirror.sync(); }, [this] { store.flushAll(); }}),
-          shell(stage, services, gameLevels()),
-          probe(stage, shell, store, lifecycle, ads) {}
-
-    // The saves come back from the browser into the folder before the store reads any.
-    static std::string restoredSaves(StoreMirror& m) {
-        m.restore();
-        return kSavesDir;
-    }
-    static SimulatedAds::Settings adSettings() {
-        SimulatedAds::Settings s;
-        if (pageParameter("ads") == "off") s.mode = SimulatedAds::Mode::Unsupported;
-        return s;
+          host(stage, lifecycle, page, pageNow(), [this] { store.flushAll(); }),
+          game(stage, services, gameLevels()),
+          probe(stage, game, store, lifecycle, ads) {
+        stage.log().setSink(printLog);
     }
 
     Library library;
     Stage stage;
     LocalStorage storage;
-    StoreMirror mirror;
-    Store store;
+    BrowserStore store;
     Lifecycle lifecycle;
     BrowserNetwork network;
     TabBrowser browser;
@@ -73,7 +66,7 @@ struct WebGame {
     Services services;
     BrowserPage page;
     WebHost host;
-    MainClass shell;
+    Game game;
     Probe probe;
 };
 
@@ -91,13 +84,12 @@ int main() {
     LoadResult content = loadLibrary(kContentDir);
     if (!content.library) {
         std::fprintf(stderr, "kestrelmoor: cannot load the content: %s\n", content.error.c_str());
-        EM_ASM({ document.body.classList.add('failed'); });
+        EM_ASM({ document.body.classList.add("failed"); });
         return 1;
     }
     game = new WebGame(*content.library);  // lives as long as the page
-    game->stage.log().setSink(printLog);
-    game->stage.dispatch("start", [] { game->shell.start(); });
     game->host.start(pageNow());
+    game->game.start();
     connectPage(game->host, game->network);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "platform/display/stage.hpp"
 #include "platform/services/ads_simulated.hpp"
 #include "platform/services/store.hpp"
-#include "shell/main_class.hpp"
+#include "shell/game.hpp"
 #include "tools/scenario/eval.hpp"
 #include "tools/scenario/script.hpp"
 #include "tools/scenario/shell_view.hpp"
@@ -63,7 +63,7 @@ std::string Probe::answer(const std::string& line) {
         return problem(parsed.script ? "one command, please" : parsed.error.message).dump();
     }
     const Command& cmd = parsed.script->commands.front();
-    ShellView game(shell_);
+    ShellView game(game_);
     std::string why;
     using Verb = Command::Verb;
     switch (cmd.verb) {

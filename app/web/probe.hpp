@@ -16,7 +16,7 @@ struct Expr;
 }  // namespace km::scenario
 
 namespace km {
-class MainClass;
+class Game;
 class Stage;
 class Store;
 class Lifecycle;
@@ -24,8 +24,8 @@ class SimulatedAds;
 
 class Probe {
 public:
-    Probe(Stage& stage, MainClass& shell, Store& store, Lifecycle& lifecycle, SimulatedAds& ads)
-        : stage_(stage), shell_(shell), store_(store), lifecycle_(lifecycle), ads_(ads) {}
+    Probe(Stage& stage, Game& game, Store& store, Lifecycle& lifecycle, SimulatedAds& ads)
+        : stage_(stage), game_(game), store_(store), lifecycle_(lifecycle), ads_(ads) {}
     std::string answer(const std::string& line);
 
 private:
@@ -35,7 +35,7 @@ private:
     static bool answers(const scenario::Expr& e);
 
     Stage& stage_;
-    MainClass& shell_;
+    Game& game_;
     Store& store_;
     Lifecycle& lifecycle_;
     SimulatedAds& ads_;

@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "platform/host/keys.hpp"
 #include "platform/services/services.hpp"
 
 namespace km {

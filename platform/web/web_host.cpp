@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/host/keys.hpp"
 #include "platform/host/scene_signature.hpp"
 
 namespace km {
@@ -24,11 +23,12 @@ std::optional<Key> keyForDom(std::string_view key) {
     return std::nullopt;
 }
 
-WebHost::WebHost(Stage& stage, Lifecycle& lifecycle, Page& page, double nowMs, Hooks hooks)
+WebHost::WebHost(Stage& stage, Lifecycle& lifecycle, Page& page, double nowMs,
+                 std::function<void()> beforeClose)
     : stage_(stage),
       lifecycle_(lifecycle),
       page_(page),
-      hooks_(std::move(hooks)),
+      beforeClose_(std::move(beforeClose)),
       renderer_(std::make_unique<Renderer>(stage.library())),
       clock_(toMicros(nowMs)),
       startOffset_(stage.now()) {  // the stage may already have been moved on: time continues from there
@@ -41,10 +41,10 @@ void WebHost::advance(double nowMs) {
     stage_.advanceTo(startOffset_ + clock_.advance(toMicros(nowMs)));
 }
 
-void WebHost::deliver(const char* name, const std::function<void()>& fn, double nowMs) {
+void WebHost::deliver(const std::function<void()>& notify, double nowMs) {
     if (closed_) return;
     advance(nowMs);
-    stage_.dispatch(name, fn);
+    notify();
     settle();
 }
 
@@ -59,28 +59,19 @@ void WebHost::settle() {
         // As a phone sends the app to the background before it ends it: the running level is saved.
         deactivate();
         closed_ = true;
-        if (hooks_.beforeClose) hooks_.beforeClose();
-        if (hooks_.afterEvent) hooks_.afterEvent();
+        if (beforeClose_) beforeClose_();
         page_.setHandCursor(false);
         page_.showClosed();
-        return;
     }
-    if (hooks_.afterEvent) hooks_.afterEvent();
 }
 
 void WebHost::start(double nowMs) {
     page_.guardBack();
-    deliver(
-        "invoked",
-        [&] {
-            lifecycle_.invoked.emit();
-            lifecycle_.activated.emit();
-        },
-        nowMs);
+    deliver([] {}, nowMs);
 }
 
 void WebHost::notice(const char* name, const std::function<void()>& fn, double nowMs) {
-    deliver(name, fn, nowMs);
+    deliver([&] { stage_.dispatch(name, fn); }, nowMs);
 }
 
 // [SECTION] pointer
@@ -135,14 +126,11 @@ void WebHost::pointer(Phase phase, int id, bool mouse, double cssX, double cssY,
 // [SECTION] keys and back
 
 void WebHost::key(std::string_view domKey, double nowMs) {
-    if (auto k = keyForDom(domKey))
-        deliver(
-            "key", [&] { pressKey(lifecycle_, *k); }, nowMs);
+    if (auto k = keyForDom(domKey)) deliver([&] { lifecycle_.notifyKey(*k); }, nowMs);
 }
 
 void WebHost::back(double nowMs) {
-    deliver(
-        "key", [&] { pressKey(lifecycle_, Key::Back); }, nowMs);
+    deliver([&] { lifecycle_.notifyKey(Key::Back); }, nowMs);
     // The game kept the back key for itself: the next gesture must come here again.
     if (!closed_) page_.guardBack();
 }
@@ -157,10 +145,7 @@ void WebHost::visibility(bool visible, double nowMs) {
     } else {
         foreground_ = true;
         redraw_ = true;
-        stage_.dispatch("activate", [&] {
-            lifecycle_.stageActivated.emit();
-            lifecycle_.activated.emit();
-        });
+        lifecycle_.notifyActivate();
     }
     settle();
 }
@@ -168,7 +153,7 @@ void WebHost::visibility(bool visible, double nowMs) {
 void WebHost::deactivate() {
     if (!foreground_) return;
     foreground_ = false;
-    stage_.dispatch("deactivate", [&] { lifecycle_.deactivated.emit(); });
+    lifecycle_.notifyDeactivate();
 }
 
 // [SECTION] frames

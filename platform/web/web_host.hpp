@@ -29,18 +29,15 @@ class WebHost {
 public:
     enum class Phase { Down, Move, Up, Cancel };
 
-    struct Hooks {
-        std::function<void()> afterEvent;   // after every event the game was given (the saves go out then)
-        std::function<void()> beforeClose;  // once, when the game has asked to exit
-    };
-
-    // Times are the page's clock in milliseconds (performance.now()); `nowMs` is the start.
-    WebHost(Stage& stage, Lifecycle& lifecycle, Page& page, double nowMs, Hooks hooks = {});
+    // Times are the page's clock in milliseconds (performance.now()); `nowMs` is the start. `beforeClose`
+    // runs once when the game has asked to exit, after the running level was saved.
+    WebHost(Stage& stage, Lifecycle& lifecycle, Page& page, double nowMs,
+            std::function<void()> beforeClose = {});
     ~WebHost();
     WebHost(const WebHost&) = delete;
     WebHost& operator=(const WebHost&) = delete;
 
-    // Tells the game it was started and is in the foreground.
+    // Arms the back gesture; the game itself tells the lifecycle it was started (the builder's start).
     void start(double nowMs);
     // An animation frame: time moves on, the pending pointer move goes out, the picture is drawn if changed.
     void frame(double nowMs);
@@ -63,7 +60,7 @@ public:
 
 private:
     void advance(double nowMs);
-    void deliver(const char* name, const std::function<void()>& fn, double nowMs);
+    void deliver(const std::function<void()>& notify, double nowMs);
     void settle();
     void flushPointerMove();
     Point toDesign(double cssX, double cssY) const;
@@ -74,7 +71,7 @@ private:
     Stage& stage_;
     Lifecycle& lifecycle_;
     Page& page_;
-    Hooks hooks_;
+    std::function<void()> beforeClose_;
     std::unique_ptr<Renderer> renderer_;
     Image image_;
     FrameClock clock_;

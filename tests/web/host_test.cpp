@@ -31,7 +31,7 @@ class WebHostTest : public ::testing::Test {
 protected:
     using Phase = WebHost::Phase;
 
-    WebHostTest() : stage(library()) {
+    WebHostTest() : stage(library()), lifecycle(stage) {
         button = stage.create("Button", "button");
         button->setPosition(400, 240);  // design 400..500 x 240..290
         button->setHandCursor(true);
@@ -61,8 +61,7 @@ protected:
 
     WebHost& host() {
         if (!host_) {
-            host_ = std::make_unique<WebHost>(stage, lifecycle, page, 1000.0,
-                                              WebHost::Hooks{[&] { ++afterEvents; }, [&] { ++beforeClose; }});
+            host_ = std::make_unique<WebHost>(stage, lifecycle, page, 1000.0, [&] { ++beforeClose; });
             host_->start(1000);
         }
         return *host_;
@@ -79,7 +78,7 @@ protected:
     ClipPtr button;
     Owner owner;
     std::vector<Point> clicks;
-    int presses = 0, afterEvents = 0, beforeClose = 0;
+    int presses = 0, beforeClose = 0;
     std::vector<std::string> notices;
     std::unique_ptr<WebHost> host_;
 };
@@ -132,9 +131,7 @@ TEST_F(WebHostTest, HidingAndShowingThePageDeactivateAndActivateOnce) {
     host().visibility(false, 1150);  // visibilitychange and then pagehide
     EXPECT_FALSE(host().foreground());
     host().visibility(true, 1200);
-    EXPECT_EQ(notices, (std::vector<std::string>{"invoked", "activated", "deactivated", "stageActivated",
-                                                 "activated"}));
-    EXPECT_GT(afterEvents, 0);
+    EXPECT_EQ(notices, (std::vector<std::string>{"deactivated", "stageActivated", "activated"}));
 }
 
 TEST_F(WebHostTest, TheBackGestureAndEscapeAreTheBackKeyWhichEndsThePageUnlessTheGameKeepsIt) {

@@ -1,23 +1,21 @@
 #include "tools/scenario/shell_game.hpp"
 
-#include "shell/main_class.hpp"
+#include "shell/game.hpp"
 #include "tools/scenario/shell_view.hpp"
 
 namespace km::scenario {
 
 namespace {
 
-// The shell is made (and started) before the view that looks at it.
-struct OwnedShell {
-    OwnedShell(World& world, LevelFactory levels) : shell(world.stage, world.services, std::move(levels)) {}
-    MainClass shell;
+// The game the one builder makes, built before the view that looks at it.
+struct OwnedGame {
+    OwnedGame(World& world, LevelFactory levels) : game(world.stage, world.services, std::move(levels)) {}
+    km::Game game;
 };
 
-class ShellGame : private OwnedShell, public ShellView {
+class ShellGame : private OwnedGame, public ShellView {
 public:
-    ShellGame(World& world, LevelFactory levels) : OwnedShell(world, std::move(levels)), ShellView(shell) {
-        shell.start();
-    }
+    ShellGame(World& world, LevelFactory levels) : OwnedGame(world, std::move(levels)), ShellView(game) {}
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 #include "platform/display/log.hpp"
 #include "platform/host/web_address.hpp"
@@ -101,26 +100,6 @@ void BrowserPage::keepScreenOn() {
 }
 
 // [SECTION] localStorage
-
-EM_JS(char*, js_storage_keys, (), {
-    try {
-        const keys = [];
-        for (let i = 0; i < localStorage.length; ++i) keys.push(localStorage.key(i));
-        return allocateUTF8(JSON.stringify(keys));
-    } catch (e) {
-        return 0;
-    }
-});
-
-std::vector<std::string> LocalStorage::keys() {
-    auto text = takeString(js_storage_keys());
-    auto list = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    std::vector<std::string> out;
-    if (list.is_array())
-        for (auto& k : list)
-            if (k.is_string()) out.push_back(k.get<std::string>());
-    return out;
-}
 
 EM_JS(char*, js_storage_get, (const char* key), {
     try {

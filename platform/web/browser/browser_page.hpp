@@ -11,7 +11,7 @@
 #include "platform/display/symbol.hpp"
 #include "platform/services/services.hpp"
 #include "platform/web/page.hpp"
-#include "platform/web/store_mirror.hpp"
+#include "platform/web/browser_store.hpp"
 #include "platform/web/web_host.hpp"
 
 namespace km {
@@ -34,7 +34,6 @@ private:
 
 class LocalStorage : public KeyValueStorage {
 public:
-    std::vector<std::string> keys() override;
     std::optional<std::string> get(const std::string& key) override;
     bool set(const std::string& key, const std::string& value, std::string* error) override;
     void remove(const std::string& key) override;
