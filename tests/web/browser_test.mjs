@@ -86,7 +86,19 @@ class Phone {
     return JSON.parse(await this.page.evaluate((l) => Module.ccall('km_probe', 'string', ['string'], [l]), line));
   }
 
-  // A point of the 800x480 design in the page's CSS pixels: the canvas fills the viewport.
+  // The probe's answer with its design points already in the page's CSS pixels (the canvas fills the
+  // viewport), in one round trip: a tap right after a check lands while the game still shows what held.
+  async locate(line) {
+    return JSON.parse(await this.page.evaluate((l) => {
+      const a = JSON.parse(Module.ccall('km_probe', 'string', ['string'], [l]));
+      const b = document.getElementById('game').getBoundingClientRect();
+      for (const k of ['point', 'from', 'to'])
+        if (a[k]) a[k] = [b.left + a[k][0] * b.width / 800, b.top + a[k][1] * b.height / 480];
+      return JSON.stringify(a);
+    }, line));
+  }
+
+  // A point of the 800x480 design in the page's CSS pixels.
   async toPage([x, y]) {
     const r = await this.page.evaluate(() => {
       const b = document.getElementById('game').getBoundingClientRect();
@@ -96,19 +108,17 @@ class Phone {
   }
 
   async where(line) {
-    const answer = await this.probe(line);
+    const answer = await this.locate(line);
     assert.ok(!answer.problem, `${line}: ${answer.problem}`);
     return answer;
   }
 
-  async tap(point) {
-    const [x, y] = await this.toPage(point);
+  // Taps and drags at points of the page (CSS pixels).
+  async tap([x, y]) {
     await this.page.touchscreen.tap(x, y);
   }
 
-  async drag(from, to, frames = 10) {
-    const [x0, y0] = await this.toPage(from);
-    const [x1, y1] = await this.toPage(to);
+  async drag([x0, y0], [x1, y1], frames = 10) {
     await this.page.touchscreen.touchStart(x0, y0);
     for (let i = 1; i <= frames; ++i) {
       await sleep(34);
@@ -149,7 +159,7 @@ class Phone {
       const [verb, ...rest] = line.split(/\s+/);
       const at = `${file}:${n + 1}: ${line}`;
       const where = async () => {
-        const a = await this.probe(line);
+        const a = await this.locate(line);
         assert.ok(!a.problem, `${at}: ${a.problem}`);
         return a;
       };
@@ -161,10 +171,10 @@ class Phone {
           break;
         }
         case 'tapat':
-          await this.tap([Number(rest[0]), Number(rest[1])]);
+          await this.tap(await this.toPage([Number(rest[0]), Number(rest[1])]));
           break;
         case 'press': {
-          const [x, y] = await this.toPage((await where()).point);
+          const [x, y] = (await where()).point;
           await this.page.touchscreen.touchStart(x, y);
           break;
         }
@@ -206,7 +216,7 @@ class Phone {
   async waitForAd(at) {
     const end = Date.now() + 5000 * slack;
     for (;;) {
-      const a = await this.probe('close-ad');
+      const a = await this.locate('close-ad');
       if (!a.problem) return a;
       assert.ok(Date.now() < end, `${at}: ${a.problem}`);
       await sleep(50);
