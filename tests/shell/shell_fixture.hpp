@@ -11,17 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/content/loader.hpp"
 #include "tests/support/game_app.hpp"
+#include "tests/support/game_library.hpp"
 
 namespace km::test {
-
-inline const Library& gameLibrary() {
-    static const LoadResult loaded = loadLibrary(KM_SOURCE_CONTENT_DIR);
-    if (!loaded.library) ADD_FAILURE() << loaded.error;
-    static const Library empty;
-    return loaded.library ? *loaded.library : empty;
-}
 
 // What the shell did to the level controllers, in order: "1 SAVE_FUN", "2 retire", "1 destroyed", ...
 struct LevelCalls {
