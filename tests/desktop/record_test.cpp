@@ -17,7 +17,6 @@
 #include "platform/headless/fakes.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/sdl/desktop_host.hpp"
-#include "platform/sdl/view.hpp"
 #include "platform/services/file_store.hpp"
 #include "platform/services/memory_store.hpp"
 #include "shell/game.hpp"
