@@ -396,7 +396,11 @@ bool readSymbol(const Value& v, Symbol& s, Faults& faults) {
         return false;
     if (auto labels = v.get("labels")) {
         faults.attempt([&] {
-            for (auto& [label, frame] : labels->members()) {
+            // Named references, not a structured binding: Clang before 16 (the web build's) cannot capture
+            // one.
+            for (auto& member : labels->members()) {
+                const std::string& label = member.first;
+                const Value& frame = member.second;
                 faults.attempt([&] {
                     if (label.empty()) frame.fail("a label needs a name");
                     s.labels[label] = frame.integer(1, s.frames);
@@ -474,7 +478,9 @@ private:
         root.allowKeys({"fonts", "sounds", "symbols"});
         if (auto fonts = root.get("fonts")) {
             // A missing font file is no fault: the renderer falls back to its own.
-            for (auto& [name, path] : fonts->members()) {
+            for (auto& member : fonts->members()) {
+                const std::string& name = member.first;
+                const Value& path = member.second;
                 faults_.attempt([&] {
                     claim(fontFiles_, name, file, path);
                     lib_.fonts[name] = resolve(folder, path.name());
@@ -482,7 +488,9 @@ private:
             }
         }
         if (auto sounds = root.get("sounds")) {
-            for (auto& [name, path] : sounds->members()) {
+            for (auto& member : sounds->members()) {
+                const std::string& name = member.first;
+                const Value& path = member.second;
                 faults_.attempt([&] {
                     claim(soundFiles_, name, file, path);
                     std::string resolved = resolve(folder, path.name());
@@ -494,7 +502,9 @@ private:
             }
         }
         if (auto symbols = root.get("symbols")) {
-            for (auto& [name, body] : symbols->members()) {
+            for (auto& member : symbols->members()) {
+                const std::string& name = member.first;
+                const Value& body = member.second;
                 faults_.attempt([&] {
                     if (name.empty()) body.fail("a symbol needs a name");
                     Value value(body.json(), Where{file, name, {}});
@@ -532,7 +542,8 @@ private:
     // While a file could not be read at all, a symbol no other file defines may be in it: not reported.
     // Starts are not checked against a symbol that faulted.
     void checkReferences() {
-        for (auto& [name, s] : lib_.symbols) {
+        for (auto& entry : lib_.symbols) {
+            const Symbol& s = entry.second;  // a plain name: the check below captures it
             for (std::size_t i = 0; i < s.layers.size(); ++i) {
                 const Placement& p = s.layers[i];
                 if (p.symbol.empty()) continue;
