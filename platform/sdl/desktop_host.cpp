@@ -122,9 +122,9 @@ void DesktopHost::handle(const SDL_Event& e) {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             flushPointerMove();
             if (e.type == SDL_MOUSEBUTTONDOWN) {
-                stage_.pointerDown(toDesign(e.button.x, e.button.y));
+                pointer(&InputWatcher::pointerDown, &Stage::pointerDown, toDesign(e.button.x, e.button.y));
             } else {
-                stage_.pointerUp(toDesign(e.button.x, e.button.y));
+                pointer(&InputWatcher::pointerUp, &Stage::pointerUp, toDesign(e.button.x, e.button.y));
             }
             break;
         case SDL_FINGERDOWN:
@@ -137,10 +137,10 @@ void DesktopHost::handle(const SDL_Event& e) {
             if (!finger_ || *finger_ != f.fingerId) break;
             flushPointerMove();
             Point p{f.x * Stage::kWidth, f.y * Stage::kHeight};
-            if (e.type == SDL_FINGERDOWN) stage_.pointerDown(p);
-            if (e.type == SDL_FINGERMOTION) stage_.pointerMove(p);
+            if (e.type == SDL_FINGERDOWN) pointer(&InputWatcher::pointerDown, &Stage::pointerDown, p);
+            if (e.type == SDL_FINGERMOTION) pointer(&InputWatcher::pointerMove, &Stage::pointerMove, p);
             if (e.type == SDL_FINGERUP) {
-                stage_.pointerUp(p);
+                pointer(&InputWatcher::pointerUp, &Stage::pointerUp, p);
                 finger_.reset();
             }
             break;
@@ -152,7 +152,7 @@ void DesktopHost::handle(const SDL_Event& e) {
                 break;
             }
             if (auto key = gameKeyFor(e.key.keysym.sym)) {
-                lifecycle_.notifyKey(*key);
+                pressKey(*key);
             }
             break;
         }
@@ -220,7 +220,23 @@ void DesktopHost::flushPointerMove() {
     if (!pendingMove_) return;
     Point p = *pendingMove_;
     pendingMove_.reset();
-    stage_.pointerMove(p);
+    pointer(&InputWatcher::pointerMove, &Stage::pointerMove, p);
+}
+
+void DesktopHost::pointer(void (InputWatcher::*tell)(Point), void (Stage::*give)(Point), Point p) {
+    if (settings_.watcher) (settings_.watcher->*tell)(p);
+    (stage_.*give)(p);
+    settle();
+}
+
+void DesktopHost::pressKey(Key key) {
+    if (settings_.watcher) settings_.watcher->key(key);
+    lifecycle_.notifyKey(key);
+    settle();
+}
+
+void DesktopHost::settle() {
+    stage_.advanceTo(stage_.now());
 }
 
 void DesktopHost::setFullscreen(bool on) {
@@ -237,13 +253,17 @@ bool DesktopHost::fullscreen() const {
 void DesktopHost::deactivate() {
     if (!foreground_) return;
     foreground_ = false;
+    if (settings_.watcher) settings_.watcher->deactivated();
     lifecycle_.notifyDeactivate();
+    settle();
 }
 
 void DesktopHost::activate() {
     if (foreground_) return;
     foreground_ = true;
+    if (settings_.watcher) settings_.watcher->activated();
     lifecycle_.notifyActivate();
+    settle();
 }
 
 void DesktopHost::close() {

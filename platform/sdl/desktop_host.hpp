@@ -35,6 +35,8 @@ public:
         bool fullscreen = false;
         // Testing aid: the window is closed (as with its close button) this long after the first drawn frame.
         std::optional<double> closeAfterMs;
+        // Told of every input before the game gets it (the recorder of --record); may be null.
+        InputWatcher* watcher = nullptr;
     };
 
     // Opens the window; throws std::runtime_error when SDL cannot make one.
@@ -65,6 +67,11 @@ private:
     void handleWindowEvent(const SDL_Event& e);
     void flushPointerMove();
     Point toDesign(int x, int y) const;
+    // Each input goes to the game as an event of its own: the watcher is told, the game takes it, and what
+    // it posted runs before the next input (as in the scenario runner, so that a recording replays alike).
+    void pointer(void (InputWatcher::*tell)(Point), void (Stage::*give)(Point), Point p);
+    void pressKey(Key key);
+    void settle();
     // [SECTION] lifecycle
     void deactivate();
     void activate();

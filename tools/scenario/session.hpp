@@ -22,6 +22,8 @@
 
 namespace km {
 class Renderer;
+class Log;
+class Store;
 }
 
 namespace km::scenario {
@@ -35,7 +37,6 @@ struct Outcome {
 class Session {
 public:
     static constexpr int kFps = 30;
-    static constexpr double kAdLoadDelayMs = 400;
 
     // `out` takes prints and, with `trace`, the name of every label script as it runs.
     // Without a store folder, the records live in memory for as long as the session.
@@ -54,6 +55,8 @@ private:
     struct App;
 
     void startApp();
+    void setUpDevice(const DeviceSetup& device);
+    std::unique_ptr<Store> makeStore(Log& log);
     std::optional<std::string> execute(const Command& cmd);
     std::optional<Value> evaluate(const Expr& e, std::string* problem);
     // nullopt when the check holds; what failed otherwise.
@@ -81,7 +84,7 @@ private:
     FakeNetwork network_;
     FakeBrowser browser_;
     FakeSound sound_;
-    SimulatedAds::Mode adsMode_ = SimulatedAds::Mode::Fill;
+    SimulatedAds::Settings adSettings_;  // the device's: its mode stays across restarts
     std::vector<std::string> contentErrors_;
     std::unique_ptr<App> app_;
 };
