@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "platform/display/log.hpp"
-#include "tools/scenario/eval.hpp"
 #include "platform/render/renderer.hpp"
+#include "tools/scenario/eval.hpp"
 
 namespace km::scenario {
 
@@ -261,11 +261,16 @@ Micros Session::nextFrameTime() const {
 void Session::passTime(double ms) {
     Stage& stage = app_->stage;
     Micros end = stage.now() + Micros(ms * 1000.0 + 0.5);
-    while (!exited() && stage.now() < end) stage.advanceTo(std::min(nextFrameTime(), end));
+    while (!exited() && stage.now() < end) {
+        stage.advanceTo(std::min(nextFrameTime(), end));
+        if (frameObserver_) frameObserver_(stage);
+    }
 }
 
 void Session::runFrame() {
-    if (!exited()) app_->stage.advanceTo(nextFrameTime());
+    if (exited()) return;
+    app_->stage.advanceTo(nextFrameTime());
+    if (frameObserver_) frameObserver_(app_->stage);
 }
 
 // What an event posted for "as soon as this one has finished" runs before the next input can arrive.
@@ -393,6 +398,10 @@ std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
 }
 
 // [SECTION] screenshots
+
+Stage* Session::stage() {
+    return app_ ? &app_->stage : nullptr;
+}
 
 bool Session::shot(const std::filesystem::path& file, std::string* problem) {
     if (!renderer_) renderer_ = std::make_unique<Renderer>(library_);  // fonts and caches kept between shots

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -21,7 +22,8 @@
 
 namespace km {
 class Renderer;
-}
+class Stage;
+}  // namespace km
 
 namespace km::scenario {
 
@@ -47,6 +49,11 @@ public:
     Outcome run(const Script& script);
     // Renders the stage as it is now to a PNG file; false with the reason otherwise.
     bool shot(const std::filesystem::path& file, std::string* problem);
+
+    // The running app's stage (null before the first run), for tools that draw it as it is.
+    Stage* stage();
+    // Runs after every frame tick of `wait`, `until`, `move` and `drag`, so that a watcher sees each frame.
+    void setFrameObserver(std::function<void(Stage&)> observer) { frameObserver_ = std::move(observer); }
 
 private:
     struct App;
@@ -82,6 +89,7 @@ private:
     SimulatedAds::Mode adsMode_ = SimulatedAds::Mode::Fill;
     std::vector<std::string> contentErrors_;
     std::unique_ptr<App> app_;
+    std::function<void(Stage&)> frameObserver_;
 };
 
 }  // namespace km::scenario
