@@ -113,7 +113,7 @@ void BM_Animate(benchmark::State& state, std::string scene, int frames) {
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i) {
             run.stage().runOneFrame();
-            renderer.draw(run.stage().root(), image, toImage);
+            renderer.update(run.stage().root(), image, toImage);
         }
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count() / frames);  // reported per frame

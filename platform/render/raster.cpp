@@ -21,14 +21,19 @@ IntRect IntRect::rounded(const Rect& r) {
 
 // [SECTION] coverage
 
-void Coverage::reset(const IntRect& box) {
-    box_ = box;
+void Coverage::reset(const IntRect& box, const IntRect& limit) {
+    box_ = box, limit_ = limit;
+    rowsFrom_ = std::clamp(limit.y0 - box.y0, 0, std::max(0, box.height()));
+    rowsTo_ = std::clamp(limit.y1 - box.y0, rowsFrom_, std::max(0, box.height()));
     stride_ = std::size_t(box.width()) + 2;  // edges clamped to the right border write two cells past it
     std::size_t cells = stride_ * std::size_t(box.height());
     // The sweep leaves every cell it read at zero, so only growth needs clearing.
     if (acc_.size() < cells) acc_.assign(cells, 0);
-    rowMin_.assign(std::size_t(box.height()), kNoEdge);
-    rowMax_.assign(std::size_t(box.height()), -1);
+    // The sweep leaves the rows it visited without edges, so only growth needs clearing here too.
+    if (rowMin_.size() < std::size_t(box.height())) {
+        rowMin_.assign(std::size_t(box.height()), kNoEdge);
+        rowMax_.assign(std::size_t(box.height()), -1);
+    }
     if (cov_.size() < stride_) cov_.resize(stride_);
 }
 
@@ -84,6 +89,10 @@ void Coverage::addLine(Point p0, Point p1) {
     for (int y = int(std::floor(top)); y < yEnd; ++y) {
         double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
         double xNext = std::clamp(x + dxdy * dy, 0.0, w);
+        if (y < rowsFrom_ || y >= rowsTo_) {  // stepped through all the same, so that x is the same below
+            x = xNext;
+            continue;
+        }
         const float d = float(dy) * dir * float(kOne);
         std::int32_t* row = &acc_[std::size_t(y) * stride_];
         std::int32_t before = 0;  // the fixed-point coverage written up to the previous pixel
@@ -218,6 +227,11 @@ void radialRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, float v,
 }  // namespace
 
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov) {
+    blendRow(canvas, paint, y, x, count, cov, x, count);
+}
+
+void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
+              int rowCount) {
     std::uint32_t* dst = canvas.row(y) + x;
     auto solid = [&](std::uint32_t colour) {
         if (colour >> 24 == 255) return blendOpaque(dst, colour, count, cov);
@@ -226,15 +240,16 @@ void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const
     if (paint.kind == Paint::Kind::Solid) return solid(paint.colour);
     // The gradient parameter in ramp steps, stepping along the row.
     const Matrix& g = paint.toGradient;
-    double px = x + 0.5, py = y + 0.5;
+    double px = rowX + 0.5, py = y + 0.5;
     float u = float((g.a * px + g.c * py + g.tx) * 255), du = float(g.a * 255);
+    float v = float((g.b * px + g.d * py + g.ty) * 255), dv = float(g.b * 255);
+    if (paint.kind == Paint::Kind::Linear && rampIndex(u) == rampIndex(u + du * float(rowCount)))
+        return solid(paint.ramp[rampIndex(u)]);  // across the axis of the gradient a row has one colour
+    for (int i = rowX; i < x; ++i) u += du, v += dv;
     if (paint.kind == Paint::Kind::Linear) {
-        // Across the axis of the gradient a row has one colour.
-        if (rampIndex(u) == rampIndex(u + du * float(count))) return solid(paint.ramp[rampIndex(u)]);
         if (paint.opaque) return linearRow<true>(dst, paint.ramp, u, du, count, cov);
         return linearRow<false>(dst, paint.ramp, u, du, count, cov);
     }
-    float v = float((g.b * px + g.d * py + g.ty) * 255), dv = float(g.b * 255);
     if (paint.opaque) return radialRow<true>(dst, paint.ramp, u, du, v, dv, count, cov);
     radialRow<false>(dst, paint.ramp, u, du, v, dv, count, cov);
 }

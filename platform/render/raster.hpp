@@ -23,6 +23,7 @@ namespace km::render {
 struct IntRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const IntRect&) const = default;
     int width() const { return x1 - x0; }
     int height() const { return y1 - y0; }
     IntRect intersected(const IntRect& o) const {
@@ -52,32 +53,39 @@ struct Canvas {
 // (non-zero winding: overlapping parts count once, opposite windings cut holes).
 class Coverage {
 public:
-    void reset(const IntRect& box);
+    // Only the pixels of `limit` are collected and reported; their coverage is the same whatever the limit.
+    void reset(const IntRect& box, const IntRect& limit);
+    void reset(const IntRect& box) { reset(box, box); }
     void addEdge(Point a, Point b);
     void addPolygon(const Point* points, std::size_t count);
 
     // row(y, x, count, cov): cov[i] in 0..255 is the coverage of pixel x + i. Rows without edges are skipped;
-    // the collected edges are used up.
+    // the collected edges are used up. During the call, rowX() and rowCount() give the whole row the part
+    // belongs to (the part is less where the limit cuts the row).
     template <class RowFn>
     void sweep(RowFn&& row) {
         const int w = box_.width();
-        for (int y = 0; y < box_.height(); ++y) {
+        const int left = std::max(0, limit_.x0 - box_.x0), right = std::min(w, limit_.x1 - box_.x0);
+        for (int y = rowsFrom_; y < rowsTo_; ++y) {
             int lo = rowMin_[y], hi = rowMax_[y];
             if (lo > hi) continue;
             std::int32_t* acc = &acc_[std::size_t(y) * stride_];
             std::int32_t sum = 0;
-            int end = std::min(hi, w - 1);
+            int from = std::max(lo, left), end = std::min(hi, right - 1);
             // The running sum first, then the conversion in a loop of its own, which the compiler vectorises.
             for (int x = lo; x <= end; ++x) acc[x] = sum += acc[x];
-            std::uint8_t* cov = cov_.data() - lo;
-            for (int x = lo; x <= end; ++x)
+            std::uint8_t* cov = cov_.data() - from;
+            for (int x = from; x <= end; ++x)
                 cov[x] = std::uint8_t((std::min(std::abs(acc[x]), kOne) * 255 + kOne / 2) >> kOneBits);
             std::fill(acc + lo, acc + hi + 1, 0);
-            if (end >= lo) row(box_.y0 + y, box_.x0 + lo, end - lo + 1, cov_.data());
+            rowMin_[y] = kNoEdge, rowMax_[y] = -1;
+            rowX_ = box_.x0 + lo, rowCount_ = std::min(hi, w - 1) - lo + 1;
+            if (end >= from) row(box_.y0 + y, box_.x0 + from, end - from + 1, cov_.data());
         }
-        std::fill(rowMin_.begin(), rowMin_.end(), kNoEdge);
-        std::fill(rowMax_.begin(), rowMax_.end(), -1);
     }
+
+    int rowX() const { return rowX_; }
+    int rowCount() const { return rowCount_; }
 
 private:
     static constexpr int kNoEdge = 1 << 30;
@@ -85,7 +93,9 @@ private:
     static constexpr std::int32_t kOne = 1 << kOneBits;  // full coverage in the fixed point of the buffer
     void addLine(Point a, Point b);                      // x already within [0, width]
 
-    IntRect box_;
+    IntRect box_, limit_;
+    int rowsFrom_ = 0, rowsTo_ = 0;  // the rows of the limit, counted from the top of the box
+    int rowX_ = 0, rowCount_ = 0;
     std::size_t stride_ = 0;
     std::vector<std::int32_t> acc_;  // per pixel, the change of the signed coverage from its left neighbour
     std::vector<int> rowMin_, rowMax_;
@@ -145,6 +155,10 @@ struct Paint {
 
 // Paints a row of coverage values onto a canvas.
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov);
+// The same for a part of a row of `rowCount` pixels from `rowX`: a gradient steps along from the row's start,
+// so that the part has the colours it has when the whole row is painted.
+void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
+              int rowCount);
 // Composites a premultiplied layer over a canvas, times `alpha` (0..255), inside `box`.
 void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box);
 
