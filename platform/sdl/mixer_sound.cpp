@@ -7,8 +7,13 @@
 
 namespace km {
 
-MixerSound::MixerSound(const Library& library, Log& log) : log_(log) {
+MixerSound::MixerSound(const Library& library, Log& log) : library_(library), log_(log) {
     for (const auto& entry : library.sounds) names_.insert(entry.first);
+}
+
+void MixerSound::open() {
+    if (tried_) return;
+    tried_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_.info(std::string("sound: no audio (") + SDL_GetError() + "), playing silently");
         return;
@@ -20,7 +25,7 @@ MixerSound::MixerSound(const Library& library, Log& log) : log_(log) {
     }
     open_ = true;
     Mix_AllocateChannels(kChannels);
-    for (const auto& [name, file] : library.sounds) {
+    for (const auto& [name, file] : library_.sounds) {
         if (Mix_Chunk* chunk = Mix_LoadWAV(file.c_str())) {
             chunks_[name] = chunk;
         } else {
@@ -42,10 +47,16 @@ void MixerSound::play(const std::string& name) {
         log_.warning("sound: the library has no sound \"" + name + "\"");
         return;
     }
+    open();
     auto it = chunks_.find(name);
     if (it == chunks_.end()) return;  // silent: no device, or the file could not be read
     // Every channel busy: this press stays silent rather than cutting another sound off.
     Mix_PlayChannel(-1, it->second, 0);
+}
+
+bool MixerSound::audible() {
+    open();
+    return open_;
 }
 
 void MixerSound::stopAll() {
