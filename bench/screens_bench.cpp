@@ -70,13 +70,10 @@ tap @room.m20
 
 // A headless run of the game brought to a scene.
 struct Run {
-    std::filesystem::path store;
     std::ostringstream out;
     scenario::Session session;
     explicit Run(const std::string& scene)
-        : store(std::filesystem::temp_directory_path() / "km-bench-store"),
-          session(library(), scenario::shellStarter(gameLevels()), store, out, false) {
-        std::filesystem::remove_all(store);
+        : session(library(), scenario::shellStarter(gameLevels()), std::nullopt, out, false) {
         auto parsed = scenario::parseScript(scenes().at(scene), scene);
         if (!parsed.script) throw std::runtime_error(scene + ": " + parsed.error.message);
         auto outcome = session.run(*parsed.script);

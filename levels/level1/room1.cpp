@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "levels/level1/forms.hpp"
 #include "levels/level1/level1.hpp"
+#include "levels/level1/puzzle_instances.hpp"
+#include "levels/shapes.hpp"
 
 namespace km::level1 {
 
@@ -60,7 +61,7 @@ ShotScript terrarium() {
                              p.triggerNested();  // into the lock's four drums
                          }},
                         {"a2",
-                         [arm = dialPuzzle(1)](Place& p) {
+                         [arm = puzzleOf(DIAL_PUZZLES, 1)](Place& p) {
                              if (p.flag(TerrariumUnlocked)) return p.stopAt("a4");
                              p.stop();
                              arm(p);
@@ -92,7 +93,7 @@ ShotScript exitDoor() {
                              p.triggerOpens();  // the cover over the tile lock
                          }},
                         {"a2",
-                         [arm = swapPuzzle(4)](Place& p) {
+                         [arm = puzzleOf(SWAP_PUZZLES, 4)](Place& p) {
                              if (p.flag(DoorLockSolved)) return p.stopAt("a4");
                              p.stop();
                              p.gateOn();
@@ -231,7 +232,7 @@ ShotScript buttonPanel() {
                              });
                          }},
                         {"a2",
-                         [arm = sequencePuzzle(11)](Place& p) {
+                         [arm = puzzleOf(SEQUENCE_PUZZLES, 11)](Place& p) {
                              if (p.flag(ButtonPanelSolved)) return p.stopAt("a4");
                              p.stop();
                              arm(p);
@@ -253,12 +254,12 @@ ShotScript buttonPanel() {
 void Level1::defineRoom1() {
     defineShot(1, terrarium());
     defineShot(2, placeItem(Opener::trigger(), DrawerOpened, {PuzzleBox}));
-    defineShot(3, twoStage(Opener::waitFor(BrassKey), CabinetUnlocked, {.arm = sequencePuzzle(3)},
+    defineShot(3, twoStage(Opener::waitFor(BrassKey), CabinetUnlocked, {.arm = puzzleOf(SEQUENCE_PUZZLES, 3)},
                            CabinetButtonPressed, {MagnifyingGlass}));
     defineShot(4, exitDoor());
     defineShot(5, placeItem(Opener::waitFor(OilCan), StrongboxOiled, {Diary}));
-    defineShot(
-        6, twoStage(Opener::trigger(), CupboardOpened, {.arm = dialPuzzle(6)}, CupboardSwitchesSet, {Note}));
+    defineShot(6, twoStage(Opener::trigger(), CupboardOpened, {.arm = puzzleOf(DIAL_PUZZLES, 6)},
+                           CupboardSwitchesSet, {Note}));
     defineShot(7, placeItem(Opener::waitFor(CrankHandle), MusicBoxWound, {}));
     defineShot(8, basket());
     defineShot(9, automaton());

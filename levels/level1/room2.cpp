@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "engine/puzzles/puzzle_common.hpp"
-#include "levels/level1/forms.hpp"
 #include "levels/level1/level1.hpp"
+#include "levels/level1/puzzle_instances.hpp"
+#include "levels/shapes.hpp"
 
 namespace km::level1 {
 
@@ -129,20 +130,21 @@ void Level1::defineRoom2() {
     defineShot(13, {.roomView = [](Place& p) { p.hideTaken(p.zoom(), {DiaryKey}); },
                     .open = {},
                     .closeUp = {{"a1", [](Place& p) { p.done({DiaryKey}); }}}});
-    defineShot(14, puzzleFirst(ButtonBoxSolved, 0, sequencePuzzle(14), {BrassKey}, true));
-    defineShot(15, nestedPuzzle(ToolboxOpened, dialPuzzle(15), {CrankHandle}));
-    defineShot(16, puzzleFirst(KnockPanelSolved, 0, sequencePuzzle(16), {}));
+    defineShot(14, puzzleFirst(ButtonBoxSolved, 0, puzzleOf(SEQUENCE_PUZZLES, 14), {BrassKey}, true));
+    defineShot(15, nestedPuzzle(ToolboxOpened, puzzleOf(DIAL_PUZZLES, 15), {CrankHandle}));
+    defineShot(16, puzzleFirst(KnockPanelSolved, 0, puzzleOf(SEQUENCE_PUZZLES, 16), {}));
     defineShot(17, placeItem(Opener::waitFor(Battery), RadioPowered, {}));
-    defineShot(18, puzzleFirst(BellowsSolved, BellowsSolved, sequencePuzzle(18), {OilCan}));
+    defineShot(18, puzzleFirst(BellowsSolved, BellowsSolved, puzzleOf(SEQUENCE_PUZZLES, 18), {OilCan}));
     // The organ's puzzle sets OrganPlayed; the compartment's opening sets OrganCompartmentOpen, which the
     // close-up tests.
-    defineShot(19, puzzleFirst(OrganCompartmentOpen, OrganCompartmentOpen, sequencePuzzle(19), {Candle}));
+    defineShot(19, puzzleFirst(OrganCompartmentOpen, OrganCompartmentOpen, puzzleOf(SEQUENCE_PUZZLES, 19),
+                               {Candle}));
     // The patch cable powers the switchboard; its four cables, once linked, open the drawer with the torch.
     defineShot(20, twoStage(Opener::waitFor(PatchCable), SwitchboardPowered, {.arm = pairPuzzle()},
                             SwitchboardLinked, {Torch}));
     defineShot(21, placeItem(Opener::waitFor(Fuse), FuseFitted, {LightBulb}));
-    defineShot(22, twoStage(Opener::waitFor(Crowbar), CrateOpened, {.arm = dialPuzzle(22)}, CrateSwitchesSet,
-                            {Fuse}));
+    defineShot(22, twoStage(Opener::waitFor(Crowbar), CrateOpened, {.arm = puzzleOf(DIAL_PUZZLES, 22)},
+                            CrateSwitchesSet, {Fuse}));
 }
 
 }  // namespace km::level1

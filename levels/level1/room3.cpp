@@ -1,20 +1,22 @@
 // Room 3, the library: zoom shots 23 to 31 and the gramophone (in-room object 32).
-#include "levels/level1/forms.hpp"
 #include "levels/level1/level1.hpp"
+#include "levels/level1/puzzle_instances.hpp"
+#include "levels/shapes.hpp"
 
 namespace km::level1 {
 
 void Level1::defineRoom3() {
-    defineShot(23, openedPuzzle(BookcaseSolved, 0, sequencePuzzle(23), {Screwdriver}));
+    defineShot(23, openedPuzzle(BookcaseSolved, 0, puzzleOf(SEQUENCE_PUZZLES, 23), {Screwdriver}));
     defineShot(
         24, twoStage(Opener::trigger(), TelescopeCapOpen, {.item = TelescopeLens}, TelescopeLensFitted, {}));
     defineShot(25, clue(Candle, CandleLit));
-    defineShot(26, puzzleFirst(WallSwitchesSet, WallSwitchesSet, dialPuzzle(26), {Record}));
-    defineShot(27, nestedPuzzle(GlobeDialsSet, dialPuzzle(27), {CogWheel}));
+    defineShot(26, puzzleFirst(WallSwitchesSet, WallSwitchesSet, puzzleOf(DIAL_PUZZLES, 26), {Record}));
+    defineShot(27, nestedPuzzle(GlobeDialsSet, puzzleOf(DIAL_PUZZLES, 27), {CogWheel}));
     defineShot(28, placeItem(Opener::waitFor(LightBulb), LampLit, {}));
     defineShot(29, placeItem(Opener::waitFor(Screwdriver), VentOpened, {PatchCable}));
     defineShot(30, clue(Torch, AlcoveLit));
-    defineShot(31, openedPuzzle(ChestSwitchesSet, ChestSwitchesSet, dialPuzzle(31), {PictureCard}, true));
+    defineShot(31, openedPuzzle(ChestSwitchesSet, ChestSwitchesSet, puzzleOf(DIAL_PUZZLES, 31), {PictureCard},
+                                true));
 
     // The gramophone: the record goes on it in the room; a click on its horn plays the tune again and
     // again until the organ's puzzle is solved, then it rests at its end.

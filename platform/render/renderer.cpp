@@ -335,6 +335,7 @@ struct Renderer::Impl {
     IntRect shapeInk(const Clip& c, const Shape& s, const Matrix& m);
     void drawFiltered(const Clip& c, const Matrix& m, double alpha, const IntRect& clipBox,
                       const IntRect& own, const IntRect& limit, Canvas& canvas);
+    void shadePressed(Canvas& layer) const;
     void applyGlow(Canvas& layer, const Glow& g);
     void forgetUnusedShadows();
     std::optional<Rect> deviceBounds(const Clip& c, const Matrix& m) const;
@@ -364,6 +365,7 @@ struct Renderer::Impl {
     std::deque<std::vector<std::uint32_t>> layers;  // one buffer per depth of nested glowing clips
     std::size_t layerDepth = 0;
     double glowScaleX = 1, glowScaleY = 1;  // design pixels to device pixels, for filter sizes
+    const Clip* pressed = nullptr;          // the button held down in this frame, drawn a shade darker
 
     // The last frame drawn by `update`, to compare the next one with.
     std::vector<Item> items, lastItems;
@@ -389,7 +391,7 @@ void Renderer::Impl::collect(const Clip& c, const Matrix& parent, double parentA
     if (det == 0 || !std::isfinite(det + m.tx + m.ty)) return;  // flattened to nothing, or a broken position
     // Under rotation the mask becomes the axis-aligned box around it.
     IntRect own = c.mask() ? IntRect::rounded(m.mapRect(*c.mask())) : kEverywhere;
-    if (!c.filters().empty()) return addFiltered(c, m, alpha, clipBox, own, out);
+    if (!c.filters().empty() || &c == pressed) return addFiltered(c, m, alpha, clipBox, own, out);
     IntRect box = clipBox.intersected(own);
     if (!box.empty()) collectContent(c, m, alpha, box, out);
 }
@@ -520,6 +522,7 @@ void Renderer::Impl::addFiltered(const Clip& c, const Matrix& m, double alpha, c
         d.add(std::uint64_t(g.quality) << 2 | std::uint64_t(g.inner) << 1 | std::uint64_t(g.knockout));
     }
     for (const Item& i : inside) d.add(i.id), d.add(i.look), d.add(i.bounds);
+    d.add(std::uint64_t(&c == pressed));
     it.look = d.h;
     Digest id;
     id.add(&c), id.add(std::uint64_t(2));
@@ -914,7 +917,21 @@ void Renderer::Impl::drawFiltered(const Clip& c, const Matrix& m, double alpha, 
     for (const Item& it : inside) drawItem(it, *layerBox, layer);
     --layerDepth;
     for (auto& g : c.filters()) applyGlow(layer, g);
+    if (&c == pressed) shadePressed(layer);
     render::blendLayer(canvas, layer, std::uint32_t(std::lround(alpha * 255)), clipBox.intersected(limit));
+}
+
+// A held button darkens as a whole, glow included, and keeps its shape and place: the finger sees the press
+// land without anything of the clip changing.
+void Renderer::Impl::shadePressed(Canvas& layer) const {
+    constexpr std::uint32_t kKeep = 200;  // of 256: the share of each colour channel left
+    const std::size_t n = std::size_t(layer.box.width()) * std::size_t(layer.box.height());
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t p = layer.pixels[i];
+        std::uint32_t rb = ((p & 0x00ff00ffu) * kKeep >> 8) & 0x00ff00ffu;
+        std::uint32_t g = ((p & 0x0000ff00u) * kKeep >> 8) & 0x0000ff00u;
+        layer.pixels[i] = (p & 0xff000000u) | rb | g;
+    }
 }
 
 // The glow of a player of such content: the layer's alpha (inverted for an inner glow) blurred `quality`
@@ -973,6 +990,7 @@ std::vector<render::IntRect> Renderer::update(const Clip& root, Image& target, c
     if (size == 0) return {};
     Canvas canvas{{0, 0, target.width, target.height}, target.pixels.data()};
     r.glowScaleX = scaleX(designToPixels), r.glowScaleY = scaleY(designToPixels);
+    r.pressed = root.stage().pressedButton();
     // The largest shadow kept between frames grows with the window, so that a big one is not blurred again
     // every frame on a large screen.
     r.maxKeptShadowPixels = std::max(kMinKeptShadowPixels, 2 * std::int64_t(size));

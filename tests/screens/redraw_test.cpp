@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -41,6 +42,10 @@ struct Case {
     std::string script;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RedrawTest : public ::testing::TestWithParam<Case> {};
 
 // Every frame is brought up to date by one renderer and drawn whole by another; a stretched window (not
@@ -48,10 +53,8 @@ class RedrawTest : public ::testing::TestWithParam<Case> {};
 TEST_P(RedrawTest, OnlyWhatChangedIsTheSamePictureAsAFullRedraw) {
     auto parsed = scenario::parseScript(GetParam().script, GetParam().name);
     ASSERT_TRUE(parsed.script) << parsed.error.line << ": " << parsed.error.message;
-    auto store = std::filesystem::path(::testing::TempDir()) / (std::string("km-redraw-") + GetParam().name);
-    std::filesystem::remove_all(store);
     std::ostringstream out;
-    scenario::Session session(library(), scenario::shellStarter(gameLevels()), store, out, false);
+    scenario::Session session(library(), scenario::shellStarter(gameLevels()), std::nullopt, out, false);
     Renderer incremental(library()), full(library());
     Image shown, whole;
     shown.width = whole.width = 720, shown.height = whole.height = 405;
@@ -80,11 +83,14 @@ TEST_P(RedrawTest, OnlyWhatChangedIsTheSamePictureAsAFullRedraw) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, RedrawTest,
     ::testing::Values(
-        // The loader's rest and animation, the interstitial over it, the play page and the menus.
+        // The loader's rest and animation, the interstitial over it, the play page with its button held
+        // down a while (drawn pressed), and the menus.
         Case{"menus", R"(
 wait 3000
 close-ad
-tap play_btn
+press play_btn
+wait 200
+release
 wait 300
 tap next_btns
 wait 300
