@@ -84,18 +84,22 @@ struct Run {
     Stage& stage() { return *session.stage(); }
 };
 
-// The whole picture drawn again, the caches warm (as after the first frame of a screen).
+// One full redraw, apart so that instruction counts can be taken of it alone:
+//   valgrind --tool=callgrind --toggle-collect='*redrawWhole*' bench_screens_bench --benchmark_filter=...
+[[gnu::noinline]] void redrawWhole(Renderer& renderer, Stage& stage, Image& image, const Matrix& toImage) {
+    renderer.draw(stage.root(), image, toImage);
+    benchmark::DoNotOptimize(image.pixels.data());
+}
+
+// The whole picture drawn again, the caches warm (shadows are kept from their second frame on).
 void BM_Redraw(benchmark::State& state, std::string scene) {
     Run run(scene);
     Renderer renderer(library());
     Image image;
     image.width = int(state.range(0)), image.height = int(state.range(1));
     Matrix toImage = designToImage(image.width, image.height);
-    renderer.draw(run.stage().root(), image, toImage);
-    for (auto _ : state) {
-        renderer.draw(run.stage().root(), image, toImage);
-        benchmark::DoNotOptimize(image.pixels.data());
-    }
+    for (int warm = 0; warm < 2; ++warm) renderer.draw(run.stage().root(), image, toImage);
+    for (auto _ : state) redrawWhole(renderer, run.stage(), image, toImage);
 }
 
 // Frames of an animation, each a frame tick of the game and the drawing of the window.

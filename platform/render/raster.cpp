@@ -30,10 +30,7 @@ void Coverage::reset(const IntRect& box, const IntRect& limit) {
     // The sweep leaves every cell it read at zero, so only growth needs clearing.
     if (acc_.size() < cells) acc_.assign(cells, 0);
     // The sweep leaves the rows it visited without edges, so only growth needs clearing here too.
-    if (rowMin_.size() < std::size_t(box.height())) {
-        rowMin_.assign(std::size_t(box.height()), kNoEdge);
-        rowMax_.assign(std::size_t(box.height()), -1);
-    }
+    if (rows_.size() < std::size_t(box.height())) rows_.resize(std::size_t(box.height()));
     if (cov_.size() < stride_) cov_.resize(stride_);
 }
 
@@ -116,8 +113,10 @@ void Coverage::addLine(Point p0, Point p1) {
             cover(ib - 1, 1 - 0.5f * s * fb * fb);  // all of the last pixel but its corner left of the edge
         }
         cover(ib, 1);
-        rowMin_[y] = std::min(rowMin_[y], ia);
-        rowMax_[y] = std::max(rowMax_[y], ib);
+        Row& r = rows_[std::size_t(y)];
+        r.lo = std::min(r.lo, ia), r.hi = std::max(r.hi, ib);
+        if (r.spans < kSpans) r.from[std::size_t(r.spans)] = ia, r.to[std::size_t(r.spans)] = ib;
+        r.spans = std::min(r.spans + 1, kSpans + 1);
         x = xNext;
     }
 }

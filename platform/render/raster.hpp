@@ -65,22 +65,29 @@ public:
     template <class RowFn>
     void sweep(RowFn&& row) {
         const int w = box_.width();
-        const int left = std::max(0, limit_.x0 - box_.x0), right = std::min(w, limit_.x1 - box_.x0);
+        // The reported cells: those of the limit, within the box.
+        const int left = std::max(0, limit_.x0 - box_.x0), right = std::min(w, limit_.x1 - box_.x0) - 1;
         for (int y = rowsFrom_; y < rowsTo_; ++y) {
-            int lo = rowMin_[y], hi = rowMax_[y];
-            if (lo > hi) continue;
+            Row& r = rows_[std::size_t(y)];
+            if (r.lo > r.hi) continue;
             std::int32_t* acc = &acc_[std::size_t(y) * stride_];
-            std::int32_t sum = 0;
-            int from = std::max(lo, left), end = std::min(hi, right - 1);
-            // The running sum first, then the conversion in a loop of its own, which the compiler vectorises.
-            for (int x = lo; x <= end; ++x) acc[x] = sum += acc[x];
-            std::uint8_t* cov = cov_.data() - from;
-            for (int x = from; x <= end; ++x)
-                cov[x] = std::uint8_t((std::min(std::abs(acc[x]), kOne) * 255 + kOne / 2) >> kOneBits);
-            std::fill(acc + lo, acc + hi + 1, 0);
-            rowMin_[y] = kNoEdge, rowMax_[y] = -1;
-            rowX_ = box_.x0 + lo, rowCount_ = std::min(hi, w - 1) - lo + 1;
-            if (end >= from) row(box_.y0 + y, box_.x0 + from, end - from + 1, cov_.data());
+            rowX_ = box_.x0 + r.lo, rowCount_ = std::min(r.hi, w - 1) - r.lo + 1;
+            auto report = [&](int from, int to) {
+                if (to >= from) row(box_.y0 + y, box_.x0 + from, to - from + 1, cov_.data() + from);
+            };
+            if (r.spans > kSpans) {
+                std::int32_t sum = 0;
+                int from = std::max(r.lo, left), end = std::min(r.hi, right);
+                // The running sum first, then the conversion in a loop of its own, which the compiler
+                // vectorises.
+                for (int x = r.lo; x <= end; ++x) acc[x] = sum += acc[x];
+                for (int x = from; x <= end; ++x) cov_[std::size_t(x)] = toCoverage(acc[x]);
+                std::fill(acc + r.lo, acc + r.hi + 1, 0);
+                report(from, end);
+            } else {
+                sweepSpans(r, acc, left, right, report);
+            }
+            r = Row{};
         }
     }
 
@@ -91,14 +98,70 @@ private:
     static constexpr int kNoEdge = 1 << 30;
     static constexpr int kOneBits = 16;
     static constexpr std::int32_t kOne = 1 << kOneBits;  // full coverage in the fixed point of the buffer
-    void addLine(Point a, Point b);                      // x already within [0, width]
+    static constexpr int kSpans = 6;
+    // The cells the edges touched in a row: all of them, and each edge's while they are few, so that the
+    // sweep passes over the cells between edges (inside a rectangle, within a ring) as one run.
+    struct Row {
+        int lo = kNoEdge, hi = -1;
+        int spans = 0;  // more than kSpans: too many to keep
+        std::array<int, kSpans> from{}, to{};
+    };
+    static std::uint8_t toCoverage(std::int32_t v) {
+        return std::uint8_t((std::min(std::abs(v), kOne) * 255 + kOne / 2) >> kOneBits);
+    }
+    void addLine(Point a, Point b);  // x already within [0, width]
+
+    // The running sum over the touched cells only; between them it stays as it is. Cells of no coverage
+    // are not reported, which paints nothing anyway.
+    template <class Report>
+    void sweepSpans(Row& r, std::int32_t* acc, int left, int right, Report&& report) {
+        // Edges in order of their first cell, overlapping ones joined.
+        for (int i = 1; i < r.spans; ++i)
+            for (int j = i; j > 0 && r.from[std::size_t(j)] < r.from[std::size_t(j - 1)]; --j)
+                std::swap(r.from[std::size_t(j)], r.from[std::size_t(j - 1)]),
+                    std::swap(r.to[std::size_t(j)], r.to[std::size_t(j - 1)]);
+        std::int32_t sum = 0;
+        int pieceFrom = -1, pieceTo = -1;  // the run of cells reported next
+        auto add = [&](int from, int to) {
+            if (to < from) return;
+            if (pieceFrom < 0) pieceFrom = from;
+            pieceTo = to;
+        };
+        auto flush = [&] {
+            if (pieceFrom >= 0) report(pieceFrom, pieceTo);
+            pieceFrom = -1;
+        };
+        int done = r.lo - 1;  // the last cell summed
+        for (int i = 0; i < r.spans;) {
+            int a = r.from[std::size_t(i)], b = r.to[std::size_t(i)];
+            for (++i; i < r.spans && r.from[std::size_t(i)] <= b + 1; ++i)
+                b = std::max(b, r.to[std::size_t(i)]);
+            if (a > done + 1) {  // cells between edges: the sum of the edges before them
+                std::uint8_t c = toCoverage(sum);
+                int from = std::max(done + 1, left), to = std::min(a - 1, right);
+                if (c == 0) {
+                    flush();
+                } else if (from <= to) {
+                    std::fill(cov_.begin() + from, cov_.begin() + to + 1, c);
+                    add(from, to);
+                }
+            }
+            int end = std::min(b, right);
+            for (int x = a; x <= end; ++x) acc[x] = sum += acc[x];
+            for (int x = std::max(a, left); x <= end; ++x) cov_[std::size_t(x)] = toCoverage(acc[x]);
+            add(std::max(a, left), end);
+            std::fill(acc + a, acc + b + 1, 0);
+            done = b;
+        }
+        flush();
+    }
 
     IntRect box_, limit_;
     int rowsFrom_ = 0, rowsTo_ = 0;  // the rows of the limit, counted from the top of the box
     int rowX_ = 0, rowCount_ = 0;
     std::size_t stride_ = 0;
     std::vector<std::int32_t> acc_;  // per pixel, the change of the signed coverage from its left neighbour
-    std::vector<int> rowMin_, rowMax_;
+    std::vector<Row> rows_;
     std::vector<std::uint8_t> cov_;
 };
 

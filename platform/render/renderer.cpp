@@ -579,7 +579,14 @@ void Renderer::Impl::drawBox(const std::vector<Item>& list, const IntRect& box, 
             IntRect part = o.intersected(box);
             if (area(part) < kMinCoverArea) continue;
             if (contains(part, box)) hidden = true;
-            if (covers.size() < kMaxCovers) covers.push_back(part);
+            // The largest ones hide the most: when there are too many, the smallest makes room.
+            if (covers.size() < kMaxCovers) {
+                covers.push_back(part);
+            } else {
+                auto smallest = std::min_element(covers.begin(), covers.end(),
+                                                 [](auto& x, auto& y) { return area(x) < area(y); });
+                if (area(*smallest) < area(part)) *smallest = part;
+            }
         }
         if (hidden) {
             first = i;
