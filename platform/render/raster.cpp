@@ -21,10 +21,21 @@ IntRect IntRect::rounded(const Rect& r) {
 
 // [SECTION] coverage
 
-void Coverage::reset(const IntRect& box, const IntRect& limit) {
-    box_ = box, limit_ = limit;
-    rowsFrom_ = std::clamp(limit.y0 - box.y0, 0, std::max(0, box.height()));
-    rowsTo_ = std::clamp(limit.y1 - box.y0, rowsFrom_, std::max(0, box.height()));
+void Coverage::reset(const IntRect& box, std::span<const IntRect> limits) {
+    box_ = box;
+    limitCount_ = 0;
+    IntRect around{0, 0, 0, 0};
+    for (const IntRect& l : limits) {
+        IntRect part = l.intersected(box);
+        if (part.empty()) continue;
+        around = around.empty() ? part
+                                : IntRect{std::min(around.x0, part.x0), std::min(around.y0, part.y0),
+                                          std::max(around.x1, part.x1), std::max(around.y1, part.y1)};
+        if (limitCount_ < kMaxLimits) limits_[limitCount_++] = part;
+    }
+    if (limitCount_ == kMaxLimits && limits.size() > kMaxLimits) limits_[0] = around, limitCount_ = 1;
+    rowsFrom_ = std::clamp(around.y0 - box.y0, 0, std::max(0, box.height()));
+    rowsTo_ = std::clamp(around.y1 - box.y0, rowsFrom_, std::max(0, box.height()));
     stride_ = std::size_t(box.width()) + 2;  // edges clamped to the right border write two cells past it
     std::size_t cells = stride_ * std::size_t(box.height());
     // The sweep leaves every cell it read at zero, so only growth needs clearing.
@@ -212,12 +223,12 @@ inline std::size_t rampIndex(float t) {
 }
 
 template <bool Opaque>
-void linearRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, int count, const std::uint8_t* cov) {
+void linearRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int count, const std::uint8_t* cov) {
     for (int i = 0; i < count; ++i, u += du) blendPixel<Opaque>(dst[i], ramp[rampIndex(u)], cov[i]);
 }
 
 template <bool Opaque>
-void radialRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, float v, float dv, int count,
+void radialRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, float& v, float dv, int count,
                const std::uint8_t* cov) {
     for (int i = 0; i < count; ++i, u += du, v += dv)
         if (cov[i]) blendPixel<Opaque>(dst[i], ramp[rampIndex(std::sqrt(u * u + v * v))], cov[i]);
@@ -230,7 +241,7 @@ void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const
 }
 
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
-              int rowCount) {
+              int rowCount, GradientCursor* cursor) {
     std::uint32_t* dst = canvas.row(y) + x;
     auto solid = [&](std::uint32_t colour) {
         if (colour >> 24 == 255) return blendOpaque(dst, colour, count, cov);
@@ -244,13 +255,25 @@ void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const
     float v = float((g.b * px + g.d * py + g.ty) * 255), dv = float(g.b * 255);
     if (paint.kind == Paint::Kind::Linear && rampIndex(u) == rampIndex(u + du * float(rowCount)))
         return solid(paint.ramp[rampIndex(u)]);  // across the axis of the gradient a row has one colour
-    for (int i = rowX; i < x; ++i) u += du, v += dv;
+    int from = rowX;
+    if (cursor && cursor->y == y && cursor->x >= rowX && cursor->x <= x)
+        from = cursor->x, u = cursor->u, v = cursor->v;
     if (paint.kind == Paint::Kind::Linear) {
-        if (paint.opaque) return linearRow<true>(dst, paint.ramp, u, du, count, cov);
-        return linearRow<false>(dst, paint.ramp, u, du, count, cov);
+        for (int i = from; i < x; ++i) u += du;
+        if (paint.opaque) {
+            linearRow<true>(dst, paint.ramp, u, du, count, cov);
+        } else {
+            linearRow<false>(dst, paint.ramp, u, du, count, cov);
+        }
+    } else {
+        for (int i = from; i < x; ++i) u += du, v += dv;
+        if (paint.opaque) {
+            radialRow<true>(dst, paint.ramp, u, du, v, dv, count, cov);
+        } else {
+            radialRow<false>(dst, paint.ramp, u, du, v, dv, count, cov);
+        }
     }
-    if (paint.opaque) return radialRow<true>(dst, paint.ramp, u, du, v, dv, count, cov);
-    radialRow<false>(dst, paint.ramp, u, du, v, dv, count, cov);
+    if (cursor) *cursor = {y, x + count, u, v};
 }
 
 void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/display/geometry.hpp"
@@ -53,9 +54,11 @@ struct Canvas {
 // (non-zero winding: overlapping parts count once, opposite windings cut holes).
 class Coverage {
 public:
-    // Only the pixels of `limit` are collected and reported; their coverage is the same whatever the limit.
-    void reset(const IntRect& box, const IntRect& limit);
-    void reset(const IntRect& box) { reset(box, box); }
+    // Only the pixels of `limits` (disjoint boxes, at most kMaxLimits; more are drawn as the box around
+    // them) are collected and reported; their coverage is the same whatever the limits.
+    static constexpr std::size_t kMaxLimits = 8;
+    void reset(const IntRect& box, std::span<const IntRect> limits);
+    void reset(const IntRect& box) { reset(box, {&box, 1}); }
     void addEdge(Point a, Point b);
     void addPolygon(const Point* points, std::size_t count);
 
@@ -65,16 +68,28 @@ public:
     template <class RowFn>
     void sweep(RowFn&& row) {
         const int w = box_.width();
-        // The reported cells: those of the limit, within the box.
-        const int left = std::max(0, limit_.x0 - box_.x0), right = std::min(w, limit_.x1 - box_.x0) - 1;
         for (int y = rowsFrom_; y < rowsTo_; ++y) {
             Row& r = rows_[std::size_t(y)];
             if (r.lo > r.hi) continue;
             std::int32_t* acc = &acc_[std::size_t(y) * stride_];
+            // The cells of the limits on this row, from left to right.
+            std::array<std::pair<int, int>, kMaxLimits> cuts;
+            std::size_t n = 0;
+            const int at = box_.y0 + y;
+            for (std::size_t k = 0; k < limitCount_; ++k) {
+                const IntRect& l = limits_[k];
+                int a = std::max(0, l.x0 - box_.x0), b = std::min(w, l.x1 - box_.x0) - 1;
+                if (at >= l.y0 && at < l.y1 && a <= b) cuts[n++] = {a, b};
+            }
+            std::sort(cuts.begin(), cuts.begin() + std::ptrdiff_t(n));
             rowX_ = box_.x0 + r.lo, rowCount_ = std::min(r.hi, w - 1) - r.lo + 1;
             auto report = [&](int from, int to) {
-                if (to >= from) row(box_.y0 + y, box_.x0 + from, to - from + 1, cov_.data() + from);
+                for (std::size_t k = 0; k < n; ++k) {
+                    int a = std::max(from, cuts[k].first), b = std::min(to, cuts[k].second);
+                    if (a <= b) row(at, box_.x0 + a, b - a + 1, cov_.data() + a);
+                }
             };
+            const int left = n ? cuts[0].first : w, right = n ? cuts[n - 1].second : -1;
             if (r.spans > kSpans) {
                 std::int32_t sum = 0;
                 int from = std::max(r.lo, left), end = std::min(r.hi, right);
@@ -156,8 +171,10 @@ private:
         flush();
     }
 
-    IntRect box_, limit_;
-    int rowsFrom_ = 0, rowsTo_ = 0;  // the rows of the limit, counted from the top of the box
+    IntRect box_;
+    std::array<IntRect, kMaxLimits> limits_;
+    std::size_t limitCount_ = 0;
+    int rowsFrom_ = 0, rowsTo_ = 0;  // the rows of the limits, counted from the top of the box
     int rowX_ = 0, rowCount_ = 0;
     std::size_t stride_ = 0;
     std::vector<std::int32_t> acc_;  // per pixel, the change of the signed coverage from its left neighbour
@@ -218,10 +235,16 @@ struct Paint {
 
 // Paints a row of coverage values onto a canvas.
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov);
-// The same for a part of a row of `rowCount` pixels from `rowX`: a gradient steps along from the row's start,
-// so that the part has the colours it has when the whole row is painted.
+// Where a gradient's stepping along a row got to, so that the next part of the same row goes on from there.
+struct GradientCursor {
+    int y = -(1 << 30), x = 0;
+    float u = 0, v = 0;
+};
+// The same for a part of a row of `rowCount` pixels from `rowX`: a gradient steps along from the row's start
+// (or from where `cursor` got to on it), so that the part has the colours it has when the whole row is
+// painted.
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
-              int rowCount);
+              int rowCount, GradientCursor* cursor = nullptr);
 // Composites a premultiplied layer over a canvas, times `alpha` (0..255), inside `box`.
 void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box);
 

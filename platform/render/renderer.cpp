@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -42,6 +43,14 @@ namespace {
 // [SECTION] colours and boxes of the content
 
 constexpr IntRect kEverywhere{-(1 << 29), -(1 << 29), 1 << 29, 1 << 29};
+
+// The parts of the canvas drawn this time (disjoint boxes).
+using Limits = std::span<const IntRect>;
+
+bool touches(const IntRect& box, Limits limits) {
+    return std::any_of(limits.begin(), limits.end(),
+                       [&](const IntRect& l) { return !box.intersected(l).empty(); });
+}
 constexpr int kShadowPasses = 2;
 
 // "#rrggbb" or "#rrggbbaa", as placements give colours to "$name" references.
@@ -212,25 +221,38 @@ IntRect united(const IntRect& a, const IntRect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-// What is left of `box` beside the opaque boxes above it, where that is a box (a cover that reaches across
-// it cuts it from one side); covers that would leave two pieces are passed over.
-IntRect uncovered(IntRect box, const std::vector<IntRect>& covers) {
-    for (int pass = 0; pass < 2 && !box.empty(); ++pass) {
-        for (const IntRect& c : covers) {
-            if (c.x1 <= box.x0 || c.x0 >= box.x1 || c.y1 <= box.y0 || c.y0 >= box.y1) continue;
-            bool acrossX = c.x0 <= box.x0 && c.x1 >= box.x1, acrossY = c.y0 <= box.y0 && c.y1 >= box.y1;
-            if (acrossX && acrossY) return {};
-            if (acrossY && c.x0 <= box.x0)
-                box.x0 = c.x1;
-            else if (acrossY && c.x1 >= box.x1)
-                box.x1 = c.x0;
-            else if (acrossX && c.y0 <= box.y0)
-                box.y0 = c.y1;
-            else if (acrossX && c.y1 >= box.y1)
-                box.y1 = c.y0;
+// What is left of `box` beside the opaque boxes above it, as a few boxes (appended to `out`): a cover takes
+// its part out, leaving up to four around it; one that would leave too many pieces is passed over.
+void uncovered(const IntRect& box, const std::vector<IntRect>& covers, std::vector<IntRect>& out) {
+    constexpr std::size_t kMaxPieces = 8;
+    constexpr std::int64_t kMinSplitArea = 64 * 64;
+    const std::size_t first = out.size();
+    if (box.empty()) return;
+    out.push_back(box);
+    for (const IntRect& c : covers) {
+        for (std::size_t i = first; i < out.size();) {
+            IntRect p = out[i], cut = p.intersected(c);
+            if (cut.empty()) {
+                ++i;
+                continue;
+            }
+            const IntRect around[4] = {{p.x0, p.y0, p.x1, cut.y0},
+                                       {p.x0, cut.y1, p.x1, p.y1},
+                                       {p.x0, cut.y0, cut.x0, cut.y1},
+                                       {cut.x1, cut.y0, p.x1, cut.y1}};
+            std::size_t left = 0;
+            for (const IntRect& r : around) left += !r.empty();
+            // Each piece costs a pass over the item's edges: a small cut that splits is not worth it.
+            if (out.size() - first - 1 + left > kMaxPieces || (left > 1 && area(cut) < kMinSplitArea)) {
+                ++i;
+                continue;
+            }
+            out[i] = out.back();  // the pieces left over are disjoint from this cover: not cut again
+            out.pop_back();
+            for (const IntRect& r : around)
+                if (!r.empty()) out.push_back(r);
         }
     }
-    return box.empty() ? IntRect{} : box;
 }
 
 // Changed boxes that lie close together are drawn as one: a few larger boxes cost less than many small
@@ -309,17 +331,17 @@ struct Renderer::Impl {
                                       const IntRect& own, IntRect* content) const;
     std::vector<IntRect> damage(const std::vector<Item>& now) const;
     void drawBox(const std::vector<Item>& list, const IntRect& box, std::uint32_t background, Canvas& canvas);
-    void drawItem(const Item& it, const IntRect& limit, Canvas& canvas);
+    void drawItem(const Item& it, Limits limits, Canvas& canvas);
 
-    // [SECTION] what the items draw; `limit` is the part of the canvas drawn this time
+    // [SECTION] what the items draw; `limits` are the parts of the canvas drawn this time
     void drawShape(const Clip& c, const Shape& s, const Matrix& m, double alpha, const IntRect& box,
-                   const IntRect& limit, Canvas& canvas);
+                   Limits limits, Canvas& canvas);
     void drawText(const Clip& c, const Rect& box, const TextStyle& style, const std::string& text,
-                  const Shape* shape, const Matrix& m, double alpha, const IntRect& clip,
-                  const IntRect& limit, Canvas& canvas);
+                  const Shape* shape, const Matrix& m, double alpha, const IntRect& clip, Limits limits,
+                  Canvas& canvas);
     template <class Rows>
     void drawShadow(const Clip& c, const Shadow& sh, const Rect& local, const Matrix& m, double alpha,
-                    const IntRect& box, const IntRect& limit, Canvas& canvas, const Shape* keep,
+                    const IntRect& box, Limits limits, Canvas& canvas, const Shape* keep,
                     const std::string& text, Rows&& rows);
     template <class Rows>
     void blurShadow(const Matrix& sm, double bx, double by, const IntRect& maskBox, Rows&& rows,
@@ -334,7 +356,7 @@ struct Renderer::Impl {
     IntRect textInk(const Rect& box, const TextStyle& style, const std::string& text, const Matrix& m);
     IntRect shapeInk(const Clip& c, const Shape& s, const Matrix& m);
     void drawFiltered(const Clip& c, const Matrix& m, double alpha, const IntRect& clipBox,
-                      const IntRect& own, const IntRect& limit, Canvas& canvas);
+                      const IntRect& own, Limits limits, Canvas& canvas);
     void shadePressed(Canvas& layer) const;
     void applyGlow(Canvas& layer, const Glow& g);
     void forgetUnusedShadows();
@@ -346,7 +368,7 @@ struct Renderer::Impl {
         return libraryShapes.count(c.shapes()) ? &s : nullptr;
     }
     const Outline& outlineOf(const Clip& c, const Shape& s, const Matrix& m);
-    bool cover(const Contours& contours, const Matrix& m, const IntRect& clip, const IntRect& limit);
+    bool cover(const Contours& contours, const Matrix& m, const IntRect& clip, Limits limits);
     Paint fillPaint(const Clip& c, const Fill& f, const Matrix& m, double alpha) const;
 
     std::unordered_set<const std::vector<Shape>*> libraryShapes;  // stable for the library's lifetime
@@ -369,7 +391,12 @@ struct Renderer::Impl {
 
     // The last frame drawn by `update`, to compare the next one with.
     std::vector<Item> items, lastItems;
-    std::vector<IntRect> visible, covers;
+    std::vector<IntRect> covers, parts;
+    std::vector<IntRect> pieces;  // the parts of items that are drawn, an item's together
+    struct Drawn {
+        std::size_t item, first, count;  // the item and its pieces
+    };
+    std::vector<Drawn> drawn;  // from the top down
     int lastWidth = -1, lastHeight = -1;
     std::uint32_t lastBackground = 0;
 };
@@ -567,52 +594,50 @@ void Renderer::Impl::drawBox(const std::vector<Item>& list, const IntRect& box, 
                              Canvas& canvas) {
     constexpr std::size_t kMaxCovers = 32;
     constexpr std::int64_t kMinCoverArea = 32 * 32;
-    visible.assign(list.size(), IntRect{});
+    pieces.clear(), drawn.clear();
     covers.clear();
-    std::size_t first = 0;
     bool hidden = false;  // everything below the current item is hidden
-    for (std::size_t i = list.size(); i-- > 0;) {
+    for (std::size_t i = list.size(); i-- > 0 && !hidden;) {
         const Item& it = list[i];
-        visible[i] = uncovered(it.bounds.intersected(box), covers);
-        if (visible[i].empty()) continue;
+        parts.clear();
+        uncovered(it.bounds.intersected(box), covers, parts);
+        if (parts.empty()) continue;
+        drawn.push_back({i, pieces.size(), parts.size()});
+        pieces.insert(pieces.end(), parts.begin(), parts.end());
         for (const IntRect& o : it.opaque) {
             IntRect part = o.intersected(box);
             if (area(part) < kMinCoverArea) continue;
             if (contains(part, box)) hidden = true;
-            // The largest ones hide the most: when there are too many, the smallest makes room.
-            if (covers.size() < kMaxCovers) {
-                covers.push_back(part);
-            } else {
-                auto smallest = std::min_element(covers.begin(), covers.end(),
-                                                 [](auto& x, auto& y) { return area(x) < area(y); });
-                if (area(*smallest) < area(part)) *smallest = part;
-            }
-        }
-        if (hidden) {
-            first = i;
-            break;
+            // Largest first, which hide the most and cut first; when there are too many, the smallest goes.
+            auto at =
+                std::find_if(covers.begin(), covers.end(), [&](auto& c) { return area(c) < area(part); });
+            if (covers.size() == kMaxCovers && at == covers.end()) continue;
+            covers.insert(at, part);
+            if (covers.size() > kMaxCovers) covers.pop_back();
         }
     }
     if (!hidden) {
-        IntRect bare = uncovered(box, covers);
-        for (int y = bare.y0; y < bare.y1; ++y)
-            std::fill(canvas.row(y) + bare.x0, canvas.row(y) + bare.x1, background);
+        parts.clear();
+        uncovered(box, covers, parts);
+        for (const IntRect& bare : parts)
+            for (int y = bare.y0; y < bare.y1; ++y)
+                std::fill(canvas.row(y) + bare.x0, canvas.row(y) + bare.x1, background);
     }
-    for (std::size_t i = first; i < list.size(); ++i)
-        if (!visible[i].empty()) drawItem(list[i], visible[i], canvas);
+    for (auto d = drawn.rbegin(); d != drawn.rend(); ++d)
+        drawItem(list[d->item], Limits(pieces.data() + d->first, d->count), canvas);
 }
 
-void Renderer::Impl::drawItem(const Item& it, const IntRect& limit, Canvas& canvas) {
+void Renderer::Impl::drawItem(const Item& it, Limits limits, Canvas& canvas) {
     switch (it.kind) {
         case Item::Kind::Shape:
-            return drawShape(*it.clip, *it.shape, it.m, it.alpha, it.clipBox, limit, canvas);
+            return drawShape(*it.clip, *it.shape, it.m, it.alpha, it.clipBox, limits, canvas);
         case Item::Kind::TextField: {
             const TextField* f = it.clip->textField();
-            return drawText(*it.clip, f->box, f->style, f->text, nullptr, it.m, it.alpha, it.clipBox, limit,
+            return drawText(*it.clip, f->box, f->style, f->text, nullptr, it.m, it.alpha, it.clipBox, limits,
                             canvas);
         }
         case Item::Kind::Filtered:
-            return drawFiltered(*it.clip, it.m, it.alpha, it.clipBox, it.own, limit, canvas);
+            return drawFiltered(*it.clip, it.m, it.alpha, it.clipBox, it.own, limits, canvas);
     }
 }
 
@@ -632,9 +657,8 @@ const Outline& Renderer::Impl::outlineOf(const Clip& c, const Shape& s, const Ma
 }
 
 // Maps contours to device pixels and collects their edges over the part of their box inside `clip`, for
-// the pixels of `limit`; false when nothing of them is there.
-bool Renderer::Impl::cover(const Contours& contours, const Matrix& m, const IntRect& clip,
-                           const IntRect& limit) {
+// the pixels of `limits`; false when nothing of them is there.
+bool Renderer::Impl::cover(const Contours& contours, const Matrix& m, const IntRect& clip, Limits limits) {
     if (contours.empty()) return false;
     devicePoints.resize(contours.points.size());
     double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
@@ -644,8 +668,8 @@ bool Renderer::Impl::cover(const Contours& contours, const Matrix& m, const IntR
         l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
     }
     IntRect box = IntRect::around({l, t, r - l, b - t}).intersected(clip);
-    if (box.intersected(limit).empty()) return false;
-    coverage.reset(box, limit);
+    if (!touches(box, limits)) return false;
+    coverage.reset(box, limits);
     for (std::size_t i = 0; i < contours.count(); ++i)
         coverage.addPolygon(&devicePoints[contours.start(i)], contours.end(i) - contours.start(i));
     return true;
@@ -674,30 +698,31 @@ Paint Renderer::Impl::fillPaint(const Clip& c, const Fill& f, const Matrix& m, d
 }
 
 void Renderer::Impl::drawShape(const Clip& c, const Shape& s, const Matrix& m, double alpha,
-                               const IntRect& box, const IntRect& limit, Canvas& canvas) {
+                               const IntRect& box, Limits limits, Canvas& canvas) {
     alpha *= std::clamp(s.alpha, 0.0, 1.0);
     if (alpha < 0.5 / 255) return;
     if (s.kind == Shape::Kind::Text)
-        return drawText(c, s.rect, s.textStyle, resolveText(c, s.text), &s, m, alpha, box, limit, canvas);
+        return drawText(c, s.rect, s.textStyle, resolveText(c, s.text), &s, m, alpha, box, limits, canvas);
     const bool fill = s.fill.kind != Fill::Kind::None, stroke = s.stroke.width > 0;
     if (!fill && !stroke) return;
     const Outline& o = outlineOf(c, s, m);
     if (s.shadow) {
         if (auto local = localBox(s)) {
-            drawShadow(c, *s.shadow, *local, m, alpha, box, limit, canvas, kept(c, s), {},
+            drawShadow(c, *s.shadow, *local, m, alpha, box, limits, canvas, kept(c, s), {},
                        [&](const Matrix& sm, const IntRect& b, auto&& row) {
-                           if (cover(o.fill, sm, b, b)) coverage.sweep(row);
-                           if (cover(o.stroke, sm, b, b)) coverage.sweep(row);
+                           if (cover(o.fill, sm, b, Limits(&b, 1))) coverage.sweep(row);
+                           if (cover(o.stroke, sm, b, Limits(&b, 1))) coverage.sweep(row);
                        });
         }
     }
     auto paintWith = [&](const Paint& p) {
+        render::GradientCursor cursor;
         coverage.sweep([&](int y, int x, int n, const std::uint8_t* cov) {
-            render::blendRow(canvas, p, y, x, n, cov, coverage.rowX(), coverage.rowCount());
+            render::blendRow(canvas, p, y, x, n, cov, coverage.rowX(), coverage.rowCount(), &cursor);
         });
     };
-    if (fill && cover(o.fill, m, box, limit)) paintWith(fillPaint(c, s.fill, m, alpha));
-    if (stroke && cover(o.stroke, m, box, limit))
+    if (fill && cover(o.fill, m, box, limits)) paintWith(fillPaint(c, s.fill, m, alpha));
+    if (stroke && cover(o.stroke, m, box, limits))
         paintWith(Paint::solid(render::premultiply(resolve(c, s.stroke.colour), alpha)));
 }
 
@@ -706,14 +731,14 @@ void Renderer::Impl::drawShape(const Clip& c, const Shape& s, const Matrix& m, d
 // shadows of library shapes are kept between frames: most of a scene stands still.
 template <class Rows>
 void Renderer::Impl::drawShadow(const Clip& c, const Shadow& sh, const Rect& local, const Matrix& m,
-                                double alpha, const IntRect& box, const IntRect& limit, Canvas& canvas,
+                                double alpha, const IntRect& box, Limits limits, Canvas& canvas,
                                 const Shape* keep, const std::string& text, Rows&& rows) {
     Matrix sm = shadowMatrix(sh, m);
     double bx = sh.blur * scaleX(m), by = sh.blur * scaleY(m);
     int rx = render::blurReach(bx, kShadowPasses), ry = render::blurReach(by, kShadowPasses);
     IntRect whole = IntRect::around(sm.mapRect(local)).inflated(rx, ry);
-    IntRect out = whole.intersected(box).intersected(limit);
-    if (out.empty()) return;
+    IntRect out = whole.intersected(box);
+    if (!touches(out, limits)) return;
     const CoverageImage* image = &scratchShadow;
     int ox = 0, oy = 0;  // where the image's origin lies on the canvas
     if (keep && std::int64_t(whole.width()) * whole.height() <= maxKeptShadowPixels) {
@@ -735,10 +760,13 @@ void Renderer::Impl::drawShadow(const Clip& c, const Shadow& sh, const Rect& loc
     }
     Paint p = Paint::solid(render::premultiply(resolve(c, sh.colour), alpha));
     const int stride = image->box.width();
-    for (int y = out.y0; y < out.y1; ++y) {
-        std::size_t at = std::size_t(y - oy - image->box.y0) * std::size_t(stride) +
-                         std::size_t(out.x0 - ox - image->box.x0);
-        render::blendRow(canvas, p, y, out.x0, out.width(), &image->cov[at]);
+    for (const IntRect& limit : limits) {
+        IntRect part = out.intersected(limit);
+        for (int y = part.y0; y < part.y1; ++y) {
+            std::size_t at = std::size_t(y - oy - image->box.y0) * std::size_t(stride) +
+                             std::size_t(part.x0 - ox - image->box.x0);
+            render::blendRow(canvas, p, y, part.x0, part.width(), &image->cov[at]);
+        }
     }
 }
 
@@ -773,17 +801,18 @@ void Renderer::Impl::forgetUnusedShadows() {
 // A text field, or a text shape (`shape`, which may carry a shadow).
 void Renderer::Impl::drawText(const Clip& c, const Rect& box, const TextStyle& style, const std::string& s,
                               const Shape* shape, const Matrix& m, double alpha, const IntRect& clip,
-                              const IntRect& limit, Canvas& canvas) {
+                              Limits limits, Canvas& canvas) {
     if (s.empty()) return;
     if (shape && shape->shadow) {
         drawShadow(
-            c, *shape->shadow, textBox(box, style), m, alpha, clip, limit, canvas, kept(c, *shape), s,
+            c, *shape->shadow, textBox(box, style), m, alpha, clip, limits, canvas, kept(c, *shape), s,
             [&](const Matrix& sm, const IntRect& b, auto&& row) { textRows(box, style, s, sm, b, row); });
     }
     Paint p = Paint::solid(render::premultiply(resolve(c, style.colour), alpha));
-    textRows(box, style, s, m, clip.intersected(limit), [&](int y, int x, int n, const std::uint8_t* cov) {
-        render::blendRow(canvas, p, y, x, n, cov);
-    });
+    for (const IntRect& limit : limits)
+        textRows(
+            box, style, s, m, clip.intersected(limit),
+            [&](int y, int x, int n, const std::uint8_t* cov) { render::blendRow(canvas, p, y, x, n, cov); });
 }
 
 // The lines of a text laid out in its box: wrapped to the box width, aligned, the block centred vertically.
@@ -910,7 +939,7 @@ std::optional<Rect> Renderer::Impl::deviceBounds(const Clip& c, const Matrix& m)
 // result is composited with the clip's alpha. The clip's own mask cuts its content, the masks above it cut
 // the result. The layer is always made whole, so that the glow is the same however little of it is drawn.
 void Renderer::Impl::drawFiltered(const Clip& c, const Matrix& m, double alpha, const IntRect& clipBox,
-                                  const IntRect& own, const IntRect& limit, Canvas& canvas) {
+                                  const IntRect& own, Limits limits, Canvas& canvas) {
     IntRect content;
     auto layerBox = layerBoxes(c, m, clipBox, own, &content);
     if (!layerBox) return;
@@ -921,11 +950,13 @@ void Renderer::Impl::drawFiltered(const Clip& c, const Matrix& m, double alpha, 
     std::vector<Item> inside;
     collectContent(c, m, 1.0, content, inside);
     ++layerDepth;
-    for (const Item& it : inside) drawItem(it, *layerBox, layer);
+    for (const Item& it : inside) drawItem(it, Limits(&*layerBox, 1), layer);
     --layerDepth;
     for (auto& g : c.filters()) applyGlow(layer, g);
     if (&c == pressed) shadePressed(layer);
-    render::blendLayer(canvas, layer, std::uint32_t(std::lround(alpha * 255)), clipBox.intersected(limit));
+    for (const IntRect& limit : limits)
+        render::blendLayer(canvas, layer, std::uint32_t(std::lround(alpha * 255)),
+                           clipBox.intersected(limit));
 }
 
 // A held button darkens as a whole, glow included, and keeps its shape and place: the finger sees the press
