@@ -758,6 +758,37 @@ TEST_F(RenderTest, DrawingOnlyWhatChangedGivesTheFullPicture) {
     }
 }
 
+// What the encoder makes of a picture: runs of one pixel longer than a copy reaches, rows that repeat the one
+// above, pixels unlike their neighbours; a row too wide to copy from the one above.
+TEST(RendererFiles, PngOfRunsRepeatedRowsAndNoiseReadsBackTheSame) {
+    for (auto [w, h] : {std::pair{300, 40}, std::pair{9000, 3}}) {
+        Image img{w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h))};
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t& p = img.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+                noise = noise * 1103515245u + 12345u;
+                if (x < 130)
+                    p = 0xff336699;  // a run of 130 pixels: 520 bytes
+                else if (y % 2 == 1)
+                    p = img.at(x, y - 1);  // as the row above
+                else
+                    p = (noise >> 8) | (x % 3 ? 0xff000000u : 0u);  // noise, some of it transparent
+            }
+        std::string path = ::testing::TempDir() + "render_runs.png", error;
+        ASSERT_TRUE(Renderer::savePng(img, path, &error)) << error;
+        Image back;
+        ASSERT_TRUE(Renderer::loadPng(path, back, &error)) << error;
+        EXPECT_EQ(back.width, w);
+        ASSERT_EQ(back.pixels.size(), img.pixels.size());
+        std::size_t differ = 0;
+        while (differ < img.pixels.size() && back.pixels[differ] == img.pixels[differ]) ++differ;
+        EXPECT_EQ(differ, img.pixels.size())
+            << w << "x" << h << ": pixel " << differ % std::size_t(w) << "," << differ / std::size_t(w)
+            << " is " << std::hex << back.pixels[std::min(differ, img.pixels.size() - 1)];
+    }
+}
+
 TEST(RendererFiles, PngKeepsStraightAlphaAndErrorsNameTheFile) {
     Image img{2, 2, {0xff000000, 0x80ffffff, 0, 0x40123456}};
     std::string path = ::testing::TempDir() + "render_alpha.png", error;

@@ -410,11 +410,14 @@ Stage* Session::stage() {
 }
 
 bool Session::shot(const std::filesystem::path& file, std::string* problem) {
-    if (!renderer_) renderer_ = std::make_unique<Renderer>(library_);  // fonts and caches kept between shots
-    Image image;
+    if (!renderer_) {  // fonts and caches kept between shots
+        renderer_ = std::make_unique<Renderer>(library_);
+        shotImage_ = std::make_unique<Image>();
+    }
+    Image& image = *shotImage_;
     image.width = int(Stage::kWidth);
     image.height = int(Stage::kHeight);
-    renderer_->draw(app_->stage.root(), image, designToImage(image.width, image.height));
+    renderer_->update(app_->stage.root(), image, designToImage(image.width, image.height));
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     return Renderer::savePng(image, file.string(), problem);

@@ -24,6 +24,7 @@
 namespace km {
 class Renderer;
 class Stage;
+struct Image;
 }  // namespace km
 
 namespace km::scenario {
@@ -80,6 +81,7 @@ private:
 
     const Library& library_;
     std::unique_ptr<Renderer> renderer_;  // made at the first shot
+    std::unique_ptr<Image> shotImage_;    // the last shot: the next one draws only what changed since
     GameStarter starter_;
     std::optional<std::filesystem::path> storeFolder_;
     MemoryStore::Device memory_;
