@@ -54,8 +54,8 @@ int play(const km::Options& options, const std::filesystem::path& executable) {
     auto contentDir = findContentDir(executable);
     LoadResult content = loadLibrary(contentDir);
     if (!content.library) {
-        std::fprintf(stderr, "kestrelmoor: cannot load the content in %s: %s\n", contentDir.c_str(),
-                     content.error.c_str());
+        std::fprintf(stderr, "kestrelmoor: cannot load the content in %s:\n", contentDir.c_str());
+        for (auto& fault : content.faults) std::fprintf(stderr, "  %s\n", fault.c_str());
         return 1;
     }
     auto dataDir = options.dataDir ? options.dataDir : userDataFolder("kestrelmoor", std::getenv);

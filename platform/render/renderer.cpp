@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -53,14 +52,12 @@ bool touches(const IntRect& box, Limits limits) {
 }
 constexpr int kShadowPasses = 2;
 
-// "#rrggbb" or "#rrggbbaa", as placements give colours to "$name" references.
-std::optional<Rgba> parseColour(const std::string& s) {
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return std::nullopt;
-    Rgba v = 0;
-    auto [end, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), v, 16);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return s.size() == 7 ? v << 8 | 0xff : v;
-}
+// The browser build has no FreeType: its text comes from stb_truetype.
+#ifdef __EMSCRIPTEN__
+constexpr render::FaceOpener kFaceOpener = render::openStbFace;
+#else
+constexpr render::FaceOpener kFaceOpener = render::openTtfFace;
+#endif
 
 // A parameter the clip lacks leaves the colour the content gave beside the reference.
 Rgba resolve(const Clip& clip, const Colour& c) {
@@ -89,27 +86,9 @@ Rect textBox(const Rect& box, const TextStyle& style) {
     return box.inflated(style.size * style.lineHeight);
 }
 
-// The box around a shape and its stroke, in its own coordinates.
+// Where a shape may put ink, in its own coordinates: its box, or a text's reach beyond its box.
 std::optional<Rect> localBox(const Shape& s) {
-    double half = s.stroke.width / 2;
-    switch (s.kind) {
-        case Shape::Kind::Rect:
-        case Shape::Kind::Ellipse:
-            return s.rect.inflated(half);
-        case Shape::Kind::Text:
-            return textBox(s.rect, s.textStyle);
-        case Shape::Kind::Polygon:
-        case Shape::Kind::Line:
-        case Shape::Kind::Path:
-            break;
-    }
-    std::optional<Rect> box;
-    auto add = [&](Point p) { box = box ? box->united({p.x, p.y, 0, 0}) : Rect{p.x, p.y, 0, 0}; };
-    for (auto& p : s.points) add(p);
-    for (auto& c : s.contours)
-        for (auto& p : c) add(p);
-    if (box) *box = box->inflated(half);
-    return box;
+    return s.kind == Shape::Kind::Text ? textBox(s.rect, s.textStyle) : shapeBounds(s);
 }
 
 Matrix shadowMatrix(const Shadow& sh, const Matrix& m) {
@@ -401,7 +380,7 @@ struct Renderer::Impl {
     std::uint32_t lastBackground = 0;
 };
 
-Renderer::Impl::Impl(const Library& library) : text(library.fonts) {
+Renderer::Impl::Impl(const Library& library) : text(library.fonts, kFaceOpener) {
     for (auto& [name, symbol] : library.symbols)
         for (auto& placement : symbol.layers) libraryShapes.insert(&placement.shapes);
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/host/view.hpp"
 #include "platform/sdl/keys.hpp"
-#include "platform/sdl/view.hpp"
 
 namespace km {
 namespace {

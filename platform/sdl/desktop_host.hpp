@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/display/stage.hpp"
+#include "platform/host/frame_clock.hpp"
 #include "platform/render/renderer.hpp"
-#include "platform/sdl/frame_clock.hpp"
 #include "platform/services/services.hpp"
 
 struct SDL_Window;

@@ -249,14 +249,18 @@ TEST_F(Level3Core, TheGalleryKeyEndsTheLevelByItself) {
     openZoom(27);
     dropOn(GalleryKey, closeUp(27));
     EXPECT_TRUE(panel().empty());
+    // The final page resets the level, so the door's flags are watched on the way there.
+    bool closedItself = false, doorOpened = false;
     until(
         [&] {
+            closedItself = closedItself || flagOf(DoorShotClosedOnce) == 1;
+            doorOpened = doorOpened || flagOf(DoorOpened) == 1;
             if (app->ads.fullScreenUp()) app->ads.closeAd();
             return lclip()->currentLabel() == "FinalPage";
         },
         "the final page");
-    EXPECT_EQ(flagOf(DoorShotClosedOnce), 1);
-    EXPECT_EQ(flagOf(DoorOpened), 1);
+    EXPECT_TRUE(closedItself);
+    EXPECT_TRUE(doorOpened);
     EXPECT_TRUE(gateOpen());
 }
 

@@ -106,9 +106,7 @@ protected:
         stage.dispatch("door", [&] {
             shell.LevelCompletbg = true;
             shell.Main_DisabledFunc();
-            shell.ADSCLIP->setVisible(true);
-            shell.ADSCLIP->gotoAndStop("a2");
-            shell.ADS_SUBCLIP->gotoAndPlay("a2");
+            shell.startLevelEndBreak();
         });
     }
     // The clip plays on from the frame where it was stopped, not from anywhere else.

@@ -66,8 +66,6 @@ private:
     std::optional<Value> evaluate(const Expr& e, std::string* problem);
     // nullopt when the check holds; what failed otherwise.
     std::optional<std::string> verify(const Check& c);
-    ClipPtr resolve(const ClipRef& ref, std::string* problem);
-    std::optional<Point> centreOf(const ClipRef& ref, std::string* problem);
     bool exited() const;
     bool pointerReachesGame() const;
     Micros nextFrameTime() const;
