@@ -37,7 +37,7 @@ void Coverage::reset(const IntRect& box, std::span<const IntRect> limits) {
     rowsFrom_ = std::clamp(around.y0 - box.y0, 0, std::max(0, box.height()));
     rowsTo_ = std::clamp(around.y1 - box.y0, rowsFrom_, std::max(0, box.height()));
     stride_ = std::size_t(box.width()) + 2;  // edges clamped to the right border write two cells past it
-    std::size_t cells = stride_ * std::size_t(box.height());
+    std::size_t cells = stride_ * std::size_t(rowsTo_ - rowsFrom_);
     // The sweep leaves every cell it read at zero, so only growth needs clearing.
     if (acc_.size() < cells) acc_.assign(cells, 0);
     // The sweep leaves the rows it visited without edges, so only growth needs clearing here too.
@@ -102,7 +102,7 @@ void Coverage::addLine(Point p0, Point p1) {
             continue;
         }
         const float d = float(dy) * dir * float(kOne);
-        std::int32_t* row = &acc_[std::size_t(y) * stride_];
+        std::int32_t* row = &acc_[std::size_t(y - rowsFrom_) * stride_];
         std::int32_t before = 0;  // the fixed-point coverage written up to the previous pixel
         auto cover = [&](int k, float c) {
             auto v = std::int32_t(std::lrint(c * d));

@@ -71,7 +71,7 @@ public:
         for (int y = rowsFrom_; y < rowsTo_; ++y) {
             Row& r = rows_[std::size_t(y)];
             if (r.lo > r.hi) continue;
-            std::int32_t* acc = &acc_[std::size_t(y) * stride_];
+            std::int32_t* acc = &acc_[std::size_t(y - rowsFrom_) * stride_];
             // The cells of the limits on this row, from left to right.
             std::array<std::pair<int, int>, kMaxLimits> cuts;
             std::size_t n = 0;
@@ -81,7 +81,8 @@ public:
                 int a = std::max(0, l.x0 - box_.x0), b = std::min(w, l.x1 - box_.x0) - 1;
                 if (at >= l.y0 && at < l.y1 && a <= b) cuts[n++] = {a, b};
             }
-            std::sort(cuts.begin(), cuts.begin() + std::ptrdiff_t(n));
+            for (std::size_t i = 1; i < n; ++i)
+                for (std::size_t j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
             rowX_ = box_.x0 + r.lo, rowCount_ = std::min(r.hi, w - 1) - r.lo + 1;
             auto report = [&](int from, int to) {
                 for (std::size_t k = 0; k < n; ++k) {
@@ -177,7 +178,8 @@ private:
     int rowsFrom_ = 0, rowsTo_ = 0;  // the rows of the limits, counted from the top of the box
     int rowX_ = 0, rowCount_ = 0;
     std::size_t stride_ = 0;
-    std::vector<std::int32_t> acc_;  // per pixel, the change of the signed coverage from its left neighbour
+    // Per pixel of the limits' rows, the change of the signed coverage from its left neighbour.
+    std::vector<std::int32_t> acc_;
     std::vector<Row> rows_;
     std::vector<std::uint8_t> cov_;
 };

@@ -339,6 +339,7 @@ struct Renderer::Impl {
     void shadePressed(Canvas& layer) const;
     void applyGlow(Canvas& layer, const Glow& g);
     void forgetUnusedShadows();
+    void releaseScratch();
     std::optional<Rect> deviceBounds(const Clip& c, const Matrix& m) const;
     IntRect filterReach(const Clip& c) const;
 
@@ -347,7 +348,9 @@ struct Renderer::Impl {
         return libraryShapes.count(c.shapes()) ? &s : nullptr;
     }
     const Outline& outlineOf(const Clip& c, const Shape& s, const Matrix& m);
-    bool cover(const Contours& contours, const Matrix& m, const IntRect& clip, Limits limits);
+    template <class RowFn>
+    void coverRows(const Contours& contours, const Matrix& m, const IntRect& clip, Limits limits,
+                   RowFn&& row);
     Paint fillPaint(const Clip& c, const Fill& f, const Matrix& m, double alpha) const;
 
     std::unordered_set<const std::vector<Shape>*> libraryShapes;  // stable for the library's lifetime
@@ -635,10 +638,14 @@ const Outline& Renderer::Impl::outlineOf(const Clip& c, const Shape& s, const Ma
     return it->second;
 }
 
-// Maps contours to device pixels and collects their edges over the part of their box inside `clip`, for
-// the pixels of `limits`; false when nothing of them is there.
-bool Renderer::Impl::cover(const Contours& contours, const Matrix& m, const IntRect& clip, Limits limits) {
-    if (contours.empty()) return false;
+// Maps contours to device pixels and sweeps the coverage of the part of their box inside `clip`, for the
+// pixels of `limits`, a band of rows at a time (so the buffer of the sweep stays small whatever the shape's
+// size); row(y, x, count, coverage) gets each row.
+template <class RowFn>
+void Renderer::Impl::coverRows(const Contours& contours, const Matrix& m, const IntRect& clip, Limits limits,
+                               RowFn&& row) {
+    constexpr int kBandRows = 128;
+    if (contours.empty()) return;
     devicePoints.resize(contours.points.size());
     double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
     for (std::size_t i = 0; i < contours.points.size(); ++i) {
@@ -647,11 +654,20 @@ bool Renderer::Impl::cover(const Contours& contours, const Matrix& m, const IntR
         l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
     }
     IntRect box = IntRect::around({l, t, r - l, b - t}).intersected(clip);
-    if (!touches(box, limits)) return false;
-    coverage.reset(box, limits);
-    for (std::size_t i = 0; i < contours.count(); ++i)
-        coverage.addPolygon(&devicePoints[contours.start(i)], contours.end(i) - contours.start(i));
-    return true;
+    if (!touches(box, limits)) return;
+    std::array<IntRect, Coverage::kMaxLimits> band;
+    for (int y = box.y0; y < box.y1; y += kBandRows) {
+        std::size_t n = 0;
+        for (const IntRect& limit : limits) {
+            IntRect part = limit.intersected({box.x0, y, box.x1, y + kBandRows});
+            if (!part.empty() && n < band.size()) band[n++] = part;
+        }
+        if (n == 0) continue;
+        coverage.reset(box, Limits(band.data(), n));
+        for (std::size_t i = 0; i < contours.count(); ++i)
+            coverage.addPolygon(&devicePoints[contours.start(i)], contours.end(i) - contours.start(i));
+        coverage.sweep(row);
+    }
 }
 
 Paint Renderer::Impl::fillPaint(const Clip& c, const Fill& f, const Matrix& m, double alpha) const {
@@ -689,20 +705,24 @@ void Renderer::Impl::drawShape(const Clip& c, const Shape& s, const Matrix& m, d
         if (auto local = localBox(s)) {
             drawShadow(c, *s.shadow, *local, m, alpha, box, limits, canvas, kept(c, s), {},
                        [&](const Matrix& sm, const IntRect& b, auto&& row) {
-                           if (cover(o.fill, sm, b, Limits(&b, 1))) coverage.sweep(row);
-                           if (cover(o.stroke, sm, b, Limits(&b, 1))) coverage.sweep(row);
+                           coverRows(o.fill, sm, b, Limits(&b, 1), row);
+                           coverRows(o.stroke, sm, b, Limits(&b, 1), row);
                        });
         }
     }
-    auto paintWith = [&](const Paint& p) {
+    // The paint is made at the first row that is drawn: a gradient's colours take a while.
+    auto paint = [&](const Contours& contours, auto&& makePaint) {
+        std::optional<Paint> p;
         render::GradientCursor cursor;
-        coverage.sweep([&](int y, int x, int n, const std::uint8_t* cov) {
-            render::blendRow(canvas, p, y, x, n, cov, coverage.rowX(), coverage.rowCount(), &cursor);
+        coverRows(contours, m, box, limits, [&](int y, int x, int n, const std::uint8_t* cov) {
+            if (!p) p = makePaint();
+            render::blendRow(canvas, *p, y, x, n, cov, coverage.rowX(), coverage.rowCount(), &cursor);
         });
     };
-    if (fill && cover(o.fill, m, box, limits)) paintWith(fillPaint(c, s.fill, m, alpha));
-    if (stroke && cover(o.stroke, m, box, limits))
-        paintWith(Paint::solid(render::premultiply(resolve(c, s.stroke.colour), alpha)));
+    if (fill) paint(o.fill, [&] { return fillPaint(c, s.fill, m, alpha); });
+    if (stroke)
+        paint(o.stroke,
+              [&] { return Paint::solid(render::premultiply(resolve(c, s.stroke.colour), alpha)); });
 }
 
 // A blurred copy of what `rows` covers, moved by the shadow's offset and painted in its colour. rows(m, box,
@@ -773,6 +793,21 @@ void Renderer::Impl::forgetUnusedShadows() {
     auto tooMany = [&] { return shadows.size() > kMaxKeptShadows || keptShadowBytes > kMaxKeptShadowBytes; };
     if (tooMany()) forget(kKeepShadowFrames);
     if (tooMany()) forget(1);
+}
+
+// Buffers for blurs and layers grow to the largest shadow or glow drawn; a large one goes back after the
+// frame (such blurs are rare: a shadow is blurred once, then kept), so that the memory is not held for good.
+void Renderer::Impl::releaseScratch() {
+    constexpr std::size_t kKeepBytes = 1 << 20;
+    auto release = [&](auto& v) {
+        if (v.capacity() * sizeof(v[0]) > kKeepBytes) std::decay_t<decltype(v)>().swap(v);
+    };
+    for (AlphaMask* mask : {&shadowMask, &glowMask}) {
+        release(mask->a);
+        for (auto& s : mask->scratch) release(s);
+    }
+    release(scratchShadow.cov);
+    for (auto& layer : layers) release(layer);
 }
 
 // [SECTION] text
@@ -1023,6 +1058,7 @@ std::vector<render::IntRect> Renderer::update(const Clip& root, Image& target, c
     std::swap(r.items, r.lastItems);
     r.text.endFrame();
     r.forgetUnusedShadows();
+    r.releaseScratch();
     return boxes;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/desktop_host.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,9 @@ DesktopHost::DesktopHost(Stage& stage, Lifecycle& lifecycle, Settings settings)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, settings_.title.c_str());
+    // Large buffers (a blur of a big shadow) are mapped on their own, so that they go back to the system when
+    // freed rather than staying in the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     // The window's own pixels, not a texture through a GL context that SDL would otherwise make for them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw sdlError("cannot start SDL video");

@@ -1,9 +1,11 @@
-// Sound through SDL_mixer: the audio device is opened and the library's sounds are read at the first play,
-// not at start, where opening a device can take a long wait that would hold back the first frame. A play
-// takes a free channel, so quick presses overlap. Without an audio device the game is silent and carries on.
+// Sound through SDL_mixer: SDL_mixer is loaded, the audio device opened and the library's sounds read at the
+// first play, not at start, where opening a device can take a long wait that would hold back the first frame.
+// A play takes a free channel, so quick presses overlap. Without an audio device the game is silent and
+// carries on.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -32,6 +34,7 @@ public:
     void stopAll() override;
 
 private:
+    struct Mixer;
     void open();
 
     const Library& library_;
@@ -39,6 +42,7 @@ private:
     std::set<std::string> names_;  // the library's sounds, known with or without a device
     bool tried_ = false, open_ = false;
     std::map<std::string, Mix_Chunk*> chunks_;
+    std::unique_ptr<Mixer> mixer_;
 };
 
 }  // namespace km
