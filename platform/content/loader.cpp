@@ -396,7 +396,9 @@ bool readSymbol(const Value& v, Symbol& s, Faults& faults) {
         return false;
     if (auto labels = v.get("labels")) {
         faults.attempt([&] {
-            for (auto& [label, frame] : labels->members()) {
+            for (auto& member : labels->members()) {
+                auto& label = member.first;
+                auto& frame = member.second;
                 faults.attempt([&] {
                     if (label.empty()) frame.fail("a label needs a name");
                     s.labels[label] = frame.integer(1, s.frames);
@@ -435,7 +437,7 @@ bool readSymbol(const Value& v, Symbol& s, Faults& faults) {
 // [SECTION] files: fonts, sounds, symbols
 
 class Loading {
-  public:
+public:
     // `folder` resolves the relative file paths in the content; empty: they stay relative.
     void readFile(const std::string& text, const std::string& file, const fs::path& folder) {
         parsed_ = false;
@@ -474,7 +476,9 @@ private:
         root.allowKeys({"fonts", "sounds", "symbols"});
         if (auto fonts = root.get("fonts")) {
             // A missing font file is no fault: the renderer falls back to its own.
-            for (auto& [name, path] : fonts->members()) {
+            for (auto& member : fonts->members()) {
+                auto& name = member.first;
+                auto& path = member.second;
                 faults_.attempt([&] {
                     claim(fontFiles_, name, file, path);
                     lib_.fonts[name] = resolve(folder, path.name());
@@ -482,7 +486,9 @@ private:
             }
         }
         if (auto sounds = root.get("sounds")) {
-            for (auto& [name, path] : sounds->members()) {
+            for (auto& member : sounds->members()) {
+                auto& name = member.first;
+                auto& path = member.second;
                 faults_.attempt([&] {
                     claim(soundFiles_, name, file, path);
                     std::string resolved = resolve(folder, path.name());
@@ -494,7 +500,9 @@ private:
             }
         }
         if (auto symbols = root.get("symbols")) {
-            for (auto& [name, body] : symbols->members()) {
+            for (auto& member : symbols->members()) {
+                auto& name = member.first;
+                auto& body = member.second;
                 faults_.attempt([&] {
                     if (name.empty()) body.fail("a symbol needs a name");
                     Value value(body.json(), Where{file, name, {}});
@@ -532,7 +540,8 @@ private:
     // While a file could not be read at all, a symbol no other file defines may be in it: not reported.
     // Starts are not checked against a symbol that faulted.
     void checkReferences() {
-        for (auto& [name, s] : lib_.symbols) {
+        for (auto& entry : lib_.symbols) {
+            const Symbol& s = entry.second;
             for (std::size_t i = 0; i < s.layers.size(); ++i) {
                 const Placement& p = s.layers[i];
                 if (p.symbol.empty()) continue;

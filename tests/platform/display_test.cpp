@@ -331,6 +331,20 @@ TEST_F(DisplayTest, BoundingBoxHitTestInStageCoordinates) {
     EXPECT_FALSE(b->hitTestObject(p->at("over")));
 }
 
+// What a mask hides is no part of the box: the box ends at the mask, and a clip masked out whole has none.
+TEST_F(DisplayTest, AMaskedClipsBoxEndsAtItsMask) {
+    auto p = put("Panel", "p");
+    auto whole = p->bounds();
+    ASSERT_TRUE(whole);
+    p->setMask(Rect{whole->x, whole->y, whole->w / 2, whole->h});
+    auto half = p->bounds();
+    ASSERT_TRUE(half);
+    EXPECT_DOUBLE_EQ(half->w, whole->w / 2);
+    EXPECT_DOUBLE_EQ(half->h, whole->h);
+    p->setMask(Rect{whole->right() + 10, whole->y, 5, 5});
+    EXPECT_FALSE(p->bounds());
+}
+
 TEST_F(DisplayTest, AStrokedOutlineTakesThePointerAlongItsStroke) {
     Shape cable;
     cable.kind = Shape::Kind::Path;

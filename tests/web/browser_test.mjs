@@ -152,11 +152,17 @@ class Phone {
   async play(file, {from = 0, stopAt} = {}) {
     const lines = readFileSync(join(scenarios, file), 'utf8').split('\n');
     let skipped = 0;
+    // The last commands played, by line index: a tap that must land while something lasts (the automaton's
+    // bird is out for a moment) can come too late on a loaded machine. The game goes on in real time, round
+    // after round, so the replay waits for the next round and taps again, as a player would.
+    const played = [];
+    let retries = 0;
     for (let n = from; n < lines.length; ++n) {
       const line = lines[n].replace(/#.*/, '').trim();
       if (!line) continue;
       if (stopAt && stopAt.test(line)) return n;
       const [verb, ...rest] = line.split(/\s+/);
+      played.push({n, verb});
       const at = `${file}:${n + 1}: ${line}`;
       const where = async () => {
         const a = await this.locate(line);
@@ -192,6 +198,14 @@ class Phone {
         case 'until': {
           const m = /^until (.*?)(?: within (\d+))?$/.exec(line);
           const answer = await this.until(m[1], slack * Number(m[2] || 20000));
+          const [before, tapped] = played.slice(-3, -1);
+          if (!answer.holds && !answer.unsupported && tapped?.verb === 'tap' && before?.verb === 'until' &&
+              retries < 3) {
+            ++retries;
+            n = before.n - 1;
+            continue;
+          }
+          if (answer.holds) retries = 0;
           if (answer.unsupported) ++skipped;
           else assert.ok(answer.holds, `${at}: ${answer.problem || 'is ' + answer.actual}`);
           break;
