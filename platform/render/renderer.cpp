@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <span>
@@ -174,7 +174,11 @@ struct Digest {
         h *= 0xff51afd7ed558ccdull;
         h ^= h >> 32;
     }
-    void add(double v) { add(std::bit_cast<std::uint64_t>(v)); }
+    void add(double v) {
+        std::uint64_t bits;  // std::bit_cast is not in every standard library the game is built with
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
     void add(const void* p) { add(std::uint64_t(reinterpret_cast<std::uintptr_t>(p))); }
     void add(const IntRect& r) {
         add(std::uint64_t(std::uint32_t(r.x0)) << 32 | std::uint32_t(r.y0));
@@ -379,6 +383,7 @@ struct Renderer::Impl {
         std::size_t item, first, count;  // the item and its pieces
     };
     std::vector<Drawn> drawn;  // from the top down
+    const std::uint32_t* lastPixels = nullptr;
     int lastWidth = -1, lastHeight = -1;
     std::uint32_t lastBackground = 0;
 };
@@ -1023,24 +1028,40 @@ Renderer::Renderer(const Library& library) : impl_(std::make_unique<Impl>(librar
 Renderer::~Renderer() = default;
 
 void Renderer::draw(const Clip& root, Image& target, const Matrix& designToPixels, Rgba background) {
-    impl_->lastWidth = -1;  // nothing of what the target holds counts
+    invalidate();
     update(root, target, designToPixels, background);
+}
+
+void Renderer::invalidate() {
+    impl_->lastWidth = -1;
 }
 
 std::vector<render::IntRect> Renderer::update(const Clip& root, Image& target, const Matrix& designToPixels,
                                               Rgba background) {
-    Impl& r = *impl_;
     target.width = std::max(0, target.width), target.height = std::max(0, target.height);
     std::size_t size = std::size_t(target.width) * std::size_t(target.height);
+    if (target.pixels.size() != size) invalidate();  // what it held is gone
+    target.pixels.resize(size);
+    std::vector<IntRect> boxes =
+        update(root, target.pixels.data(), target.width, target.height, designToPixels, background);
+    // Over an opaque background every pixel stays opaque, where premultiplied and straight alpha agree.
+    if ((render::premultiply(background, 1) >> 24) != 255)
+        for (auto& p : target.pixels) p = render::unpremultiply(p);
+    return boxes;
+}
+
+std::vector<render::IntRect> Renderer::update(const Clip& root, std::uint32_t* pixels, int width, int height,
+                                              const Matrix& designToPixels, Rgba background) {
+    Impl& r = *impl_;
+    std::size_t size = std::size_t(std::max(0, width)) * std::size_t(std::max(0, height));
     std::uint32_t bg = render::premultiply(background, 1);
     // Over a translucent background the picture is turned into straight alpha at the end, which the next
     // frame could not draw over: every frame is drawn whole.
-    bool whole = target.pixels.size() != size || target.width != r.lastWidth ||
-                 target.height != r.lastHeight || bg != r.lastBackground || (bg >> 24) != 255;
-    target.pixels.resize(size);
-    r.lastWidth = target.width, r.lastHeight = target.height, r.lastBackground = bg;
+    bool whole = pixels != r.lastPixels || width != r.lastWidth || height != r.lastHeight ||
+                 bg != r.lastBackground || (bg >> 24) != 255;
+    r.lastPixels = pixels, r.lastWidth = width, r.lastHeight = height, r.lastBackground = bg;
     if (size == 0) return {};
-    Canvas canvas{{0, 0, target.width, target.height}, target.pixels.data()};
+    Canvas canvas{{0, 0, width, height}, pixels};
     r.glowScaleX = scaleX(designToPixels), r.glowScaleY = scaleY(designToPixels);
     r.pressed = root.stage().pressedButton();
     // The largest shadow kept between frames grows with the window, so that a big one is not blurred again
@@ -1052,9 +1073,6 @@ std::vector<render::IntRect> Renderer::update(const Clip& root, Image& target, c
     for (IntRect& b : boxes) b = b.intersected(canvas.box);
     mergeDamage(boxes);
     for (const IntRect& b : boxes) r.drawBox(r.items, b, bg, canvas);
-    // Over an opaque background every pixel stays opaque, where premultiplied and straight alpha agree.
-    if ((bg >> 24) != 255)
-        for (auto& p : target.pixels) p = render::unpremultiply(p);
     std::swap(r.items, r.lastItems);
     r.text.endFrame();
     r.forgetUnusedShadows();

@@ -50,6 +50,12 @@ public:
     // Returns the boxes of pixels that changed.
     std::vector<render::IntRect> update(const Clip& root, Image& target, const Matrix& designToPixels,
                                         Rgba background = 0x000000ff);
+    // What the target holds no longer counts: the next update draws everything.
+    void invalidate();
+    // The same into pixels someone else holds (a window's own), width x height rows of premultiplied
+    // 0xAARRGGBB without gaps; the background must be opaque.
+    std::vector<render::IntRect> update(const Clip& root, std::uint32_t* pixels, int width, int height,
+                                        const Matrix& designToPixels, Rgba background);
 
     static bool savePng(const Image& image, const std::string& path, std::string* error);
     static bool loadPng(const std::string& path, Image& image, std::string* error);

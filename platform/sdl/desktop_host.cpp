@@ -262,14 +262,29 @@ void DesktopHost::updateCursor() {
     SDL_SetCursor(hand ? hand_ : arrow_);
 }
 
+// The usual 32-bit window formats hold opaque 0xAARRGGBB pixels as they are: then the renderer draws
+// straight into the window's pixels, and no copy of the frame is kept.
+bool DesktopHost::drawsInPlace(const SDL_Surface* surface) {
+    auto format = surface->format->format;
+    return (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+           surface->pitch == surface->w * 4 && !SDL_MUSTLOCK(surface);
+}
+
 void DesktopHost::draw() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after the window was resized
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
-    image_.width = surface->w, image_.height = surface->h;
     // Drawn at the window's own resolution: the renderer scales the vector content, so text stays sharp.
-    std::vector<render::IntRect> boxes =
-        renderer_->update(stage_.root(), image_, designToImage(image_.width, image_.height), kBackground);
-    if (redraw_) boxes = {{0, 0, image_.width, image_.height}};
+    Matrix toWindow = designToImage(surface->w, surface->h);
+    std::vector<render::IntRect> boxes;
+    // After a resize or an exposure the window's pixels may be new ones, whatever their address.
+    if (redraw_) renderer_->invalidate();
+    if (drawsInPlace(surface)) {
+        boxes = renderer_->update(stage_.root(), static_cast<std::uint32_t*>(surface->pixels), surface->w,
+                                  surface->h, toWindow, kBackground);
+    } else {
+        image_.width = surface->w, image_.height = surface->h;
+        boxes = renderer_->update(stage_.root(), image_, toWindow, kBackground);
+    }
     if (boxes.empty() || !show(boxes)) return;
     redraw_ = false;
     if (framesDrawn_++ == 0 && settings_.closeAfterMs) {
@@ -277,14 +292,28 @@ void DesktopHost::draw() {
     }
 }
 
-// Copies the boxes of the frame to the window surface and shows them.
+const Image& DesktopHost::lastFrame() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface && drawsInPlace(surface)) {
+        auto* p = static_cast<const std::uint32_t*>(surface->pixels);
+        image_.width = surface->w, image_.height = surface->h;
+        image_.pixels.assign(p, p + std::size_t(surface->w) * std::size_t(surface->h));
+    }
+    return image_;
+}
+
+// Copies the boxes of the frame to the window surface (unless drawn there) and shows them.
 bool DesktopHost::show(const std::vector<render::IntRect>& boxes) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return false;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     std::vector<SDL_Rect> rects;
     pixelsShown_ = 0;
+    const bool inPlace = drawsInPlace(surface);
     for (const render::IntRect& b : boxes) {
+        rects.push_back({b.x0, b.y0, b.width(), b.height()});
+        pixelsShown_ += std::int64_t(b.width()) * b.height();
+        if (inPlace) continue;
         const std::uint32_t* from =
             &image_.pixels[std::size_t(b.y0) * std::size_t(image_.width) + std::size_t(b.x0)];
         auto* to = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t(b.y0) * surface->pitch +
@@ -299,8 +328,6 @@ bool DesktopHost::show(const std::vector<render::IntRect>& boxes) {
             SDL_ConvertPixels(b.width(), b.height(), SDL_PIXELFORMAT_ARGB8888, from, image_.width * 4,
                               surface->format->format, to, surface->pitch);
         }
-        rects.push_back({b.x0, b.y0, b.width(), b.height()});
-        pixelsShown_ += std::int64_t(b.width()) * b.height();
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size())) == 0;

@@ -24,6 +24,7 @@
 #include "platform/services/services.hpp"
 
 struct SDL_Window;
+struct SDL_Surface;
 struct SDL_Cursor;
 union SDL_Event;
 
@@ -60,7 +61,7 @@ public:
     // How frames reach the screen.
     std::string rendererName() const;
     // The last drawn frame, in window pixels.
-    const Image& lastFrame() const { return image_; }
+    const Image& lastFrame() const;
     // The pixels shown when the last frame was drawn: those of the window, or all of it for a full copy.
     std::int64_t pixelsShown() const { return pixelsShown_; }
 
@@ -78,6 +79,7 @@ private:
     void updateCursor();
     void draw();
     bool show(const std::vector<render::IntRect>& boxes);
+    static bool drawsInPlace(const SDL_Surface* surface);
     Micros realNow() const;
 
     Stage& stage_;
@@ -88,7 +90,7 @@ private:
     SDL_Cursor* hand_ = nullptr;
     bool handShown_ = false;
     std::unique_ptr<Renderer> renderer_;
-    Image image_;
+    mutable Image image_;  // the frame, where the window's pixels cannot hold it (see drawsInPlace)
 
     std::uint64_t startCounter_ = 0;
     Micros startOffset_ = 0;
