@@ -275,11 +275,16 @@ Micros Session::nextFrameTime() const {
 void Session::passTime(double ms) {
     Stage& stage = app_->stage;
     Micros end = stage.now() + Micros(ms * 1000.0 + 0.5);
-    while (!exited() && stage.now() < end) stage.advanceTo(std::min(nextFrameTime(), end));
+    while (!exited() && stage.now() < end) {
+        stage.advanceTo(std::min(nextFrameTime(), end));
+        if (frameObserver_) frameObserver_(stage);
+    }
 }
 
 void Session::runFrame() {
-    if (!exited()) app_->stage.advanceTo(nextFrameTime());
+    if (exited()) return;
+    app_->stage.advanceTo(nextFrameTime());
+    if (frameObserver_) frameObserver_(app_->stage);
 }
 
 // What an event posted for "as soon as this one has finished" runs before the next input can arrive.
@@ -360,12 +365,19 @@ std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
 
 // [SECTION] screenshots
 
+Stage* Session::stage() {
+    return app_ ? &app_->stage : nullptr;
+}
+
 bool Session::shot(const std::filesystem::path& file, std::string* problem) {
-    if (!renderer_) renderer_ = std::make_unique<Renderer>(library_);  // fonts and caches kept between shots
-    Image image;
+    if (!renderer_) {  // fonts and caches kept between shots
+        renderer_ = std::make_unique<Renderer>(library_);
+        shotImage_ = std::make_unique<Image>();
+    }
+    Image& image = *shotImage_;
     image.width = int(Stage::kWidth);
     image.height = int(Stage::kHeight);
-    renderer_->draw(app_->stage.root(), image, designToImage(image.width, image.height));
+    renderer_->update(app_->stage.root(), image, designToImage(image.width, image.height));
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     return Renderer::savePng(image, file.string(), problem);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -24,7 +25,9 @@ namespace km {
 class Renderer;
 class Log;
 class Store;
-}
+class Stage;
+struct Image;
+}  // namespace km
 
 namespace km::scenario {
 
@@ -51,6 +54,11 @@ public:
     // Renders the stage as it is now to a PNG file; false with the reason otherwise.
     bool shot(const std::filesystem::path& file, std::string* problem);
 
+    // The running app's stage (null before the first run), for tools that draw it as it is.
+    Stage* stage();
+    // Runs after every frame tick of `wait`, `until`, `move` and `drag`, so that a watcher sees each frame.
+    void setFrameObserver(std::function<void(Stage&)> observer) { frameObserver_ = std::move(observer); }
+
 private:
     struct App;
 
@@ -74,6 +82,7 @@ private:
 
     const Library& library_;
     std::unique_ptr<Renderer> renderer_;  // made at the first shot
+    std::unique_ptr<Image> shotImage_;    // the last shot: the next one draws only what changed since
     GameStarter starter_;
     std::optional<std::filesystem::path> storeFolder_;
     MemoryStore::Device memory_;
@@ -87,6 +96,7 @@ private:
     SimulatedAds::Settings adSettings_;  // the device's: its mode stays across restarts
     std::vector<std::string> contentErrors_;
     std::unique_ptr<App> app_;
+    std::function<void(Stage&)> frameObserver_;
 };
 
 }  // namespace km::scenario
