@@ -71,10 +71,11 @@ void printLog(LogLevel level, const std::string& message, bool verbose) {
 
 int play(const Options& options, const std::filesystem::path& executable) {
     auto contentDir = findContentDir(executable);
-    LoadResult content = loadLibrary(contentDir);
-    if (!content.library) {
+    // A level's content is read as the player enters the level.
+    ContentLibrary content(contentDir, levelContentGroups());
+    if (!content.faults().empty()) {
         std::fprintf(stderr, "kestrelmoor: cannot load the content in %s:\n", contentDir.c_str());
-        for (auto& fault : content.faults) std::fprintf(stderr, "  %s\n", fault.c_str());
+        for (auto& fault : content.faults()) std::fprintf(stderr, "  %s\n", fault.c_str());
         return 1;
     }
     auto dataDir = options.dataDir ? options.dataDir : userDataFolder("kestrelmoor", std::getenv);
@@ -83,9 +84,10 @@ int play(const Options& options, const std::filesystem::path& executable) {
         return 1;
     }
 
-    const Library& library = *content.library;
+    const Library& library = content.library();
     Stage stage(library);
     stage.log().setSink([&](LogLevel l, const std::string& m) { printLog(l, m, options.verbose); });
+    content.reportTo(&stage.log());
     stage.log().debug("content from " + contentDir.string() + ", saves in " + dataDir->string());
     FileStore store(*dataDir, stage.log());
     Lifecycle lifecycle(stage);
@@ -97,7 +99,7 @@ int play(const Options& options, const std::filesystem::path& executable) {
     adSettings.loadDelayMs = options.adDelayMs;
     adSettings.fillRate = options.adFill;
     SimulatedAds ads(stage, adSettings);
-    Services services{lifecycle, network, browser, sound, ads, store};
+    Services services{lifecycle, network, browser, sound, ads, store, content};
 
     DesktopHost::Settings window;
     window.width = options.width, window.height = options.height;

@@ -92,7 +92,7 @@ fs::path executablePath(const char* argv0) {
 }  // namespace
 
 int runScenarios(int argc, const char* const* argv, const GameStarter& game, std::ostream& out,
-                 std::ostream& err, const Library* library) {
+                 std::ostream& err, const Library* library, const std::set<std::string>& onDemand) {
     std::string problem;
     auto options = parseOptions(argc, argv, &problem);
     if (!options) {
@@ -124,22 +124,22 @@ int runScenarios(int argc, const char* const* argv, const GameStarter& game, std
     }
     if (syntaxErrors) return 2;
 
-    LoadResult loaded;
+    std::optional<ContentLibrary> content;
     if (!library) {
-        fs::path content = options->content ? *options->content : findContentDir(executablePath(argv[0]));
-        loaded = loadLibrary(content);
-        if (!loaded.library) {
-            err << "kestrelmoor-scenario: cannot load the content in " << content.string() << ":\n";
-            for (auto& fault : loaded.faults) err << "  " << fault << "\n";
+        fs::path folder = options->content ? *options->content : findContentDir(executablePath(argv[0]));
+        content.emplace(folder, options->fixture ? std::set<std::string>{} : onDemand);
+        if (!content->faults().empty()) {
+            err << "kestrelmoor-scenario: cannot load the content in " << folder.string() << ":\n";
+            for (auto& fault : content->faults()) err << "  " << fault << "\n";
             return 2;
         }
-        library = &*loaded.library;
     }
     GameStarter starter = options->fixture ? fixtureStarter() : game;
 
     int passed = 0, failed = 0;
     for (const Script& script : scripts) {
-        Session session(*library, starter, options->store, out, options->trace);
+        Session session = content ? Session(*content, starter, options->store, out, options->trace)
+                                  : Session(*library, starter, options->store, out, options->trace);
         Outcome outcome = session.run(script);
         if (options->shot && !session.shot(*options->shot, &problem))
             err << script.file << ": no shot: " << problem << "\n";

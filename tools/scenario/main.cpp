@@ -15,5 +15,6 @@ GameStarter defaultStarter() {
 }  // namespace km::scenario
 
 int main(int argc, char** argv) {
-    return km::scenario::runScenarios(argc, argv, km::scenario::defaultStarter(), std::cout, std::cerr);
+    return km::scenario::runScenarios(argc, argv, km::scenario::defaultStarter(), std::cout, std::cerr,
+                                      nullptr, km::levelContentGroups());
 }

@@ -22,6 +22,7 @@
 #include "tools/scenario/script.hpp"
 
 namespace km {
+class ContentLibrary;
 class Renderer;
 class Log;
 class Store;
@@ -45,6 +46,10 @@ public:
     // Without a store folder, the records live in memory for as long as the session.
     Session(const Library& library, GameStarter starter, std::optional<std::filesystem::path> storeFolder,
             std::ostream& out, bool trace);
+    // The same with content whose groups are loaded as the game asks for them; a fault of one fails the
+    // command that loaded it, as a content error.
+    Session(ContentLibrary& content, GameStarter starter, std::optional<std::filesystem::path> storeFolder,
+            std::ostream& out, bool trace);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -63,6 +68,7 @@ private:
     struct App;
 
     void startApp();
+    ContentGroups& content();
     void setUpDevice(const DeviceSetup& device);
     std::unique_ptr<Store> makeStore(Log& log);
     std::optional<std::string> execute(const Command& cmd);
@@ -81,6 +87,8 @@ private:
     void report(const std::function<void()>& fn);
 
     const Library& library_;
+    ContentLibrary* groups_ = nullptr;  // null: the library holds every group
+    FakeContent loadedWhole_;
     std::unique_ptr<Renderer> renderer_;  // made at the first shot
     std::unique_ptr<Image> shotImage_;    // the last shot: the next one draws only what changed since
     GameStarter starter_;
