@@ -117,11 +117,11 @@ int play(const Options& options, const std::filesystem::path& executable) {
                          ads);
         window.watcher = &*recorder;
     }
-    DesktopHost host(stage, lifecycle, window);
-    if (options.verbose) stage.log().debug("drawing with SDL's " + host.rendererName() + " renderer");
-
+    // Started before the window opens, so that its first frame is drawn while SDL starts.
     Game game(stage, services, gameLevels());
     game.start();
+    DesktopHost host(stage, lifecycle, window);
+    if (options.verbose) stage.log().debug("drawing with SDL's " + host.rendererName() + " renderer");
     host.run();
     if (recorder) recorder->finish();
     // Nothing the game wrote is left unwritten when the program ends.

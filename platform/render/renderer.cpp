@@ -1057,6 +1057,10 @@ void Renderer::invalidate() {
     impl_->lastWidth = -1;
 }
 
+void Renderer::moved(const std::uint32_t* pixels) {
+    impl_->lastPixels = pixels;
+}
+
 std::vector<render::IntRect> Renderer::update(const Clip& root, Image& target, const Matrix& designToPixels,
                                               Rgba background) {
     target.width = std::max(0, target.width), target.height = std::max(0, target.height);
