@@ -1,6 +1,8 @@
 // Level state and the save slot: what is written, when, what comes back, and slots that cannot be continued.
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "tests/engine/engine_test.hpp"
@@ -111,7 +113,8 @@ TEST_F(SaveSlot, ASlotMarkedCompleteIsNoSavedGame) {
     EXPECT_EQ(level()->Score, 70);
 }
 
-// A slot that lacks a key, holds a wrong type or cannot be read is not continued and not lost.
+// A slot that lacks a key, holds a wrong type, a value play cannot produce or marks that disagree, or cannot
+// be read, is not continued and not lost.
 struct Broken {
     const char* name;
     std::function<void(Json&)> spoil;  // null: the file is not JSON at all
@@ -155,6 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Broken{"RoomThatDoesNotExist", [](Json& d) { d["GME_FRAME"] = 9; }},
                       Broken{"OpenZoomShotOfAnotherRoom", [](Json& d) { d["GME_TOPCOUNT"] = 6; }},
                       Broken{"ItemThatDoesNotExist", [](Json& d) { d["GME_ARRAY"] = Json::array({99}); }},
+                      // Numbers are read as they are written, never cut down to fit.
+                      Broken{"RoomBeyond32Bits", [](Json& d) { d["GME_FRAME"] = (std::int64_t(1) << 32) + 2; }},
+                      Broken{"ItemBeyond32Bits",
+                             [](Json& d) { d["GME_ARRAY"] = Json::array({(std::int64_t(1) << 32) + 3}); }},
+                      Broken{"NegativeScore", [](Json& d) { d["Score"] = -7; }},
+                      Broken{"CountdownBelowOne", [](Json& d) { d["TIMECNT"] = std::numeric_limits<int>::min(); }},
+                      Broken{"CountdownAboveItsStart", [](Json& d) { d["TIMECNT"] = 481; }},
+                      Broken{"FlagOtherThanZeroOrOne", [](Json& d) { d["HIT_ID_ARR"][2] = 2; }},
+                      Broken{"ZoomCompleteTableNotAsBuilt", [](Json& d) { d["ZOOM_COMPLETE_ARR"][1][1] = 1; }},
+                      Broken{"ArrowsThatAreNotTheLevels", [](Json& d) { d["GME_BTNARR"][2][1] = 0; }},
+                      // Marks that disagree could leave the door out of reach.
+                      Broken{"PanelItemNeverTaken", [](Json& d) { d["GME_ARRAY"] = Json::array({3}); }},
+                      Broken{"ZoomShotFinishedWithoutItsItem", [](Json& d) { d["COMPLETE_ARR"][3] = 1; }},
                       Broken{"Unreadable", nullptr}),
     [](const auto& slot) { return std::string(slot.param.name); });
 
