@@ -9,12 +9,16 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/services/ads_simulated.hpp"
 #include "platform/display/clip.hpp"
-#include "platform/services/services.hpp"
 #include "platform/display/stage.hpp"
-#include "platform/services/store.hpp"
 #include "platform/headless/fakes.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/services/services.hpp"
+#include "platform/services/store.hpp"
+
+namespace km {
+class LevelController;
+}
 
 namespace km::scenario {
 
@@ -38,6 +42,7 @@ public:
     virtual std::optional<nlohmann::json> levelField(std::string_view) const { return std::nullopt; }
     virtual ClipPtr levelClip() const { return nullptr; }  // @level
     virtual ClipPtr roomClip() const { return nullptr; }   // @room
+    virtual LevelController* runningLevel() const { return nullptr; }
 };
 
 // Called inside Stage::dispatch, so content errors of the start are caught and the deferred label scripts

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "platform/display/log.hpp"
-#include "tools/scenario/eval.hpp"
 #include "platform/render/renderer.hpp"
+#include "tools/scenario/eval.hpp"
 
 namespace km::scenario {
 
@@ -73,39 +73,46 @@ Session::~Session() = default;
 // [SECTION] running a script
 
 Outcome Session::run(const Script& script) {
-    file_ = script.file;
-    // Each step is judged by what it did: a content error it caused fails it first, then its own failure.
-    auto step = [&](int line,
-                    const std::function<std::optional<std::string>()>& fn) -> std::optional<Outcome> {
-        size_t errorsBefore = contentErrors_.size();
-        std::optional<std::string> failure;
-        try {
-            failure = fn();
-        } catch (const std::exception& e) {
-            failure = std::string("the game threw: ") + e.what();
-        }
-        if (contentErrors_.size() > errorsBefore)
-            return Outcome{false, line, "content error: " + contentErrors_[errorsBefore]};
-        if (failure) return Outcome{false, line, *failure};
-        return std::nullopt;
-    };
-    auto start = [&]() -> std::optional<std::string> {
-        startApp();
-        if (!app_->game) return "the game did not start";
-        return std::nullopt;
-    };
-    if (auto failed = step(1, start)) {
-        failed->message = "at start-up: " + failed->message;
-        return *failed;
-    }
-    for (const Command& cmd : script.commands) {
-        auto act = [&]() -> std::optional<std::string> {
-            if (cmd.verb == Command::Verb::Restart) return start();
-            return execute(cmd);
-        };
-        if (auto failed = step(cmd.line, act)) return *failed;
-    }
+    if (auto failed = start(script.file)) return *failed;
+    for (const Command& cmd : script.commands)
+        if (auto failed = step(cmd)) return *failed;
     return Outcome{};
+}
+
+// Each step is judged by what it did: a content error it caused fails it first, then its own failure, then
+// what the watch finds.
+std::optional<Outcome> Session::judge(int line, const std::function<std::optional<std::string>()>& fn) {
+    size_t errorsBefore = contentErrors_.size();
+    std::optional<std::string> failure;
+    try {
+        failure = fn();
+    } catch (const std::exception& e) {
+        failure = std::string("the game threw: ") + e.what();
+    }
+    if (contentErrors_.size() > errorsBefore)
+        return Outcome{false, line, "content error: " + contentErrors_[errorsBefore]};
+    if (failure) return Outcome{false, line, *failure};
+    if (watch_ && app_ && app_->game)
+        if (auto fault = watch_->check(*this)) return Outcome{false, line, *fault};
+    return std::nullopt;
+}
+
+std::optional<Outcome> Session::start(const std::string& file) {
+    file_ = file;
+    auto failed = judge(1, [this] { return startGame(); });
+    if (failed) failed->message = "at start-up: " + failed->message;
+    return failed;
+}
+
+std::optional<Outcome> Session::step(const Command& cmd) {
+    return judge(cmd.line, [&] { return cmd.verb == Command::Verb::Restart ? startGame() : execute(cmd); });
+}
+
+std::optional<std::string> Session::startGame() {
+    startApp();
+    if (!app_->game) return "the game did not start";
+    if (watch_) watch_->started(*this);
+    return std::nullopt;
 }
 
 void Session::startApp() {
@@ -238,6 +245,22 @@ std::optional<std::string> Session::verify(const Check& c) {
 
 // [SECTION] time and input
 
+Game& Session::game() {
+    return *app_->game;
+}
+
+Stage& Session::stage() {
+    return app_->stage;
+}
+
+SimulatedAds& Session::ads() {
+    return app_->ads;
+}
+
+Store& Session::store() {
+    return app_->store;
+}
+
 bool Session::exited() const {
     return app_->lifecycle.exitRequested();
 }
@@ -261,11 +284,16 @@ Micros Session::nextFrameTime() const {
 void Session::passTime(double ms) {
     Stage& stage = app_->stage;
     Micros end = stage.now() + Micros(ms * 1000.0 + 0.5);
-    while (!exited() && stage.now() < end) stage.advanceTo(std::min(nextFrameTime(), end));
+    while (!exited() && stage.now() < end) {
+        stage.advanceTo(std::min(nextFrameTime(), end));
+        if (watch_) watch_->frame(*this);
+    }
 }
 
 void Session::runFrame() {
-    if (!exited()) app_->stage.advanceTo(nextFrameTime());
+    if (exited()) return;
+    app_->stage.advanceTo(nextFrameTime());
+    if (watch_) watch_->frame(*this);
 }
 
 // What an event posted for "as soon as this one has finished" runs before the next input can arrive.

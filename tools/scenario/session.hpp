@@ -18,6 +18,7 @@
 #include "platform/headless/fakes.hpp"
 #include "tools/scenario/game.hpp"
 #include "tools/scenario/script.hpp"
+#include "tools/scenario/watch.hpp"
 
 namespace km {
 class Renderer;
@@ -45,20 +46,34 @@ public:
 
     // Starts the app, then runs the commands in order until one fails.
     Outcome run(const Script& script);
+    // The same a step at a time (the monkey's way): each returns the failure, nullopt when all is well.
+    std::optional<Outcome> start(const std::string& file);
+    std::optional<Outcome> step(const Command& cmd);
     // Renders the stage as it is now to a PNG file; false with the reason otherwise.
     bool shot(const std::filesystem::path& file, std::string* problem);
+
+    // A watch is told of every frame and asked after every command (null for none); it outlives the run.
+    void setWatch(Watch* watch) { watch_ = watch; }
+    // What a watch or a driver reads of the running app.
+    Game& game();
+    Stage& stage();
+    SimulatedAds& ads();
+    Store& store();
+    const std::filesystem::path& storeFolder() const { return storeFolder_; }
+    bool exited() const;
+    std::optional<Value> evaluate(const Expr& e, std::string* problem);
 
 private:
     struct App;
 
     void startApp();
+    std::optional<std::string> startGame();
+    std::optional<Outcome> judge(int line, const std::function<std::optional<std::string>()>& fn);
     std::optional<std::string> execute(const Command& cmd);
-    std::optional<Value> evaluate(const Expr& e, std::string* problem);
     // nullopt when the check holds; what failed otherwise.
     std::optional<std::string> verify(const Check& c);
     ClipPtr resolve(const ClipRef& ref, std::string* problem);
     std::optional<Point> centreOf(const ClipRef& ref, std::string* problem);
-    bool exited() const;
     bool pointerReachesGame() const;
     Micros nextFrameTime() const;
     void passTime(double ms);
@@ -81,6 +96,7 @@ private:
     FakeSound sound_;
     SimulatedAds::Mode adsMode_ = SimulatedAds::Mode::Fill;
     std::vector<std::string> contentErrors_;
+    Watch* watch_ = nullptr;
     std::unique_ptr<App> app_;
 };
 

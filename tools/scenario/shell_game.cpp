@@ -20,6 +20,7 @@ public:
         LevelController* level = shell_.runningLevel();
         return level ? level->field(name) : std::nullopt;
     }
+    LevelController* runningLevel() const override { return shell_.runningLevel(); }
     ClipPtr levelClip() const override {
         const ClipPtr* clips[] = {nullptr, &shell_.GAME_MC_SUB_LEVEL1, &shell_.GAME_MC_SUB_LEVEL2,
                                   &shell_.GAME_MC_SUB_LEVEL3};
