@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "levels/levels.hpp"
 #include "app/options.hpp"
 #include "km_settings.hpp"
-#include "platform/services/ads_simulated.hpp"
+#include "levels/levels.hpp"
 #include "platform/content/loader.hpp"
 #include "platform/display/stage.hpp"
-#include "platform/services/store.hpp"
 #include "platform/sdl/data_folder.hpp"
 #include "platform/sdl/desktop_host.hpp"
 #include "platform/sdl/mixer_sound.hpp"
 #include "platform/sdl/system_network.hpp"
 #include "platform/sdl/xdg_browser.hpp"
-#include "shell/main_class.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/services/file_store.hpp"
+#include "shell/game.hpp"
 
 namespace {
 
@@ -68,8 +68,8 @@ int play(const km::Options& options, const std::filesystem::path& executable) {
     Stage stage(library);
     stage.log().setSink([&](LogLevel l, const std::string& m) { printLog(l, m, options.verbose); });
     stage.log().debug("content from " + contentDir.string() + ", saves in " + dataDir->string());
-    Store store(*dataDir, stage.log());
-    Lifecycle lifecycle;
+    FileStore store(*dataDir, stage.log());
+    Lifecycle lifecycle(stage);
     SystemNetwork network(stage, options.network);
     XdgBrowser browser(stage.log());
     MixerSound sound(library, stage.log());
@@ -87,8 +87,8 @@ int play(const km::Options& options, const std::filesystem::path& executable) {
     DesktopHost host(stage, lifecycle, window);
     if (options.verbose) stage.log().debug("drawing with SDL's " + host.rendererName() + " renderer");
 
-    MainClass shell(stage, services, gameLevels());
-    stage.dispatch("start", [&] { shell.start(); });
+    Game game(stage, services, gameLevels());
+    game.start();
     host.run();
     // Nothing the game wrote is left unwritten when the program ends.
     store.flushAll();

@@ -40,7 +40,9 @@ void LevelEngine::PAN_DOWN_FUN(Clip& iconClip) {
             }
         }
     }
-    if (!useRecord(i).draggable || shell.HOME_PRESSED) return;
+    UseRecord rec = useRecord(i);
+    if (!rec.draggable || shell.HOME_PRESSED) return;
+    dragRecord_ = std::move(rec);
     PAN_PRESSED = true;
     showCopy(i);
     Clip& copy = GAME_LEVEL->at("called");
@@ -69,21 +71,22 @@ void LevelEngine::PAN_ENTER_FUN() {
 void LevelEngine::PAN_UP_FUN() {
     PAN_PRESSED = false;
     bool hit = false;
-    switch (GME_DRAG_CLIP ? useRecord(int(GME_DRAG_CLIP->prop("num"))).mode : 0) {
+    const UseRecord& rec = dragRecord_;
+    switch (GME_DRAG_CLIP ? rec.mode : 0) {
         case 1:
-            hit = MC_HIT_FUN();
+            hit = MC_HIT_FUN(rec);
             break;
         case 2:
-            hit = IW_HIT_FUN();
+            hit = IW_HIT_FUN(rec);
             break;
         case 3:
-            hit = MC_INN_HIT_FUN();
+            hit = MC_INN_HIT_FUN(rec);
             break;
         case 4:
-            hit = LENCE_HIT_FUN();
+            hit = LENCE_HIT_FUN(rec);
             break;
         case 5:
-            hit = LENCE_INWIND_HIT_FUN();
+            hit = LENCE_INWIND_HIT_FUN(rec);
             break;
         default:
             break;
@@ -146,9 +149,8 @@ void LevelEngine::useUp(size_t targets) {
 
 // [SECTION] drop tests
 
-bool LevelEngine::MC_HIT_FUN() {
+bool LevelEngine::MC_HIT_FUN(const UseRecord& rec) {
     int item = int(GME_DRAG_CLIP->prop("num"));
-    UseRecord rec = useRecord(item);
     ClipPtr c;
     switch (rec.layout) {
         case Layout::CloseUp:
@@ -215,8 +217,7 @@ bool LevelEngine::MC_HIT_FUN() {
     }
 }
 
-bool LevelEngine::IW_HIT_FUN() {
-    UseRecord rec = useRecord(int(GME_DRAG_CLIP->prop("num")));
+bool LevelEngine::IW_HIT_FUN(const UseRecord& rec) {
     ClipPtr c;
     const UseTarget* t = rec.layout == Layout::Window ? firstMatch(rec.targets, true, &c) : nullptr;
     if (!t) return false;
@@ -225,8 +226,7 @@ bool LevelEngine::IW_HIT_FUN() {
     return true;
 }
 
-bool LevelEngine::MC_INN_HIT_FUN() {
-    UseRecord rec = useRecord(int(GME_DRAG_CLIP->prop("num")));
+bool LevelEngine::MC_INN_HIT_FUN(const UseRecord& rec) {
     if (rec.layout != Layout::Lent) return false;
     ClipPtr c;
     const UseTarget* t = firstMatch(windowShut() ? rec.closeUpHalf : rec.targets, true, &c);
@@ -235,8 +235,7 @@ bool LevelEngine::MC_INN_HIT_FUN() {
     return true;  // kept hidden, whatever the number of targets
 }
 
-bool LevelEngine::LENCE_HIT_FUN() {
-    UseRecord rec = useRecord(int(GME_DRAG_CLIP->prop("num")));
+bool LevelEngine::LENCE_HIT_FUN(const UseRecord& rec) {
     ClipPtr c;
     const UseTarget* t = rec.layout == Layout::Lens ? firstMatch(rec.targets, false, &c) : nullptr;
     if (!t) return false;
@@ -244,8 +243,7 @@ bool LevelEngine::LENCE_HIT_FUN() {
     return true;
 }
 
-bool LevelEngine::LENCE_INWIND_HIT_FUN() {
-    UseRecord rec = useRecord(int(GME_DRAG_CLIP->prop("num")));
+bool LevelEngine::LENCE_INWIND_HIT_FUN(const UseRecord& rec) {
     ClipPtr c;
     const UseTarget* t = rec.layout == Layout::LensWindow ? firstMatch(rec.targets, false, &c) : nullptr;
     if (!t) return false;

@@ -164,12 +164,12 @@ public:
     void PAN_DOWN_FUN(Clip& icon);
     void PAN_ENTER_FUN();
     void PAN_UP_FUN();
-    // The drop tests: true when a target took the item.
-    bool MC_HIT_FUN();
-    bool IW_HIT_FUN();
-    bool MC_INN_HIT_FUN();
-    bool LENCE_HIT_FUN();
-    bool LENCE_INWIND_HIT_FUN();
+    // The drop tests of the dragged item's use record: true when a target took the item.
+    bool MC_HIT_FUN(const UseRecord& rec);
+    bool IW_HIT_FUN(const UseRecord& rec);
+    bool MC_INN_HIT_FUN(const UseRecord& rec);
+    bool LENCE_HIT_FUN(const UseRecord& rec);
+    bool LENCE_INWIND_HIT_FUN(const UseRecord& rec);
     UseRecord useRecord(int item) const { return UseRecord::parse(cell(OBJECT_PROC_ARR, size_t(item))); }
 
     // [SECTION] inspection window
@@ -230,6 +230,7 @@ private:
     bool windowRuleHolds(int frame) const;
     void pageSteps();
 
+    UseRecord dragRecord_;  // the dragged item's, read once when the drag starts
     std::map<int, ShotScript> shots_;
     std::map<int, std::vector<LabelStep>> inRoom_;
     std::map<int, WindowScript> windows_;

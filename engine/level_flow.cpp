@@ -125,11 +125,7 @@ void LevelEngine::HINT_HOME_FUN() {
         showDialog("HomeMc", false);
         gid.stop();
         tInt.stop();
-        MainClass& sh = shell;  // this controller is dropped next; the rest of this handler is the shell's
-        sh.dropLevel(def.number);
-        sh.HOME_PRESSED = false;
-        sh.GAME_STARTED = false;
-        sh.GAME_MC->gotoAndStop("a4");
+        shell.leaveLevel(def.number);  // this controller is dropped: the rest is the shell's
     });
     armButton(home.at("hmeNoBtn"), "hmeNoBtn", [this] {
         shell.playSound("Button");
@@ -231,10 +227,7 @@ void LevelEngine::bindExitDoor(Clip& door) {
                       {"a3", name + "3",
                        [this, weak] {
                            if (auto d = weak.lock()) d->stop();
-                           Clip& ads = *shell.ADSCLIP;
-                           ads.setVisible(true);
-                           ads.gotoAndStop("a2");
-                           ads.at("ins").gotoAndPlay("a2");
+                           shell.startLevelEndBreak();
                        }},
                       {"a4", name + "4", [this, weak] {
                            if (auto d = weak.lock()) d->stop();
@@ -272,8 +265,7 @@ void LevelEngine::pageSteps() {
     GAME_LEVEL->at("total_txt").setText(std::to_string(Score));
     EnabledFunc();
     GAME_RESET_FUN();
-    shell.ADSCLIP->gotoAndStop("a1");
-    shell.ADSCLIP->setVisible(true);
+    shell.resetLevelEndBreak();
     TIMECNT = kCountdown;
     slot.clear();
     armButton(GAME_LEVEL->at("again_btn"), "AGAINBTN_FUN", [this] { AGAINBTN_FUN(); });
@@ -286,11 +278,7 @@ void LevelEngine::NextLevelFun() {
     slot.clear();
     gid.stop();
     shell.services().sound.stopAll();
-    MainClass& sh = shell;
-    sh.HOME_PRESSED = false;
-    sh.GAME_STARTED = false;
-    sh.dropLevel(def.number);
-    sh.Level_next();
+    shell.leaveLevel(def.number);
 }
 
 void LevelEngine::AGAINBTN_FUN() {

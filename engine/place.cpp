@@ -155,11 +155,11 @@ void Place::after(double ms, PlaceFn fn) const {
                          });
 }
 
-void Place::autoClose(double ms, int onceFlag) const {
+void Place::autoClose(double ms, int onceFlag, bool gateOn) const {
     if (level_.flag(onceFlag)) return;
-    after(ms, [onceFlag](Place& p) {
+    after(ms, [onceFlag, gateOn](Place& p) {
         p.setFlag(onceFlag);
-        p.gateOn();
+        if (gateOn) p.gateOn();
         p.close();
     });
 }

@@ -105,8 +105,9 @@ public:
 
     // A one-shot timer that lives as long as this place (the open zoom shot, or the controller).
     void after(double ms, PlaceFn fn) const;
-    // Auto-close: while the once-flag is 0, `ms` later set it, switch the gate on and close the zoom shot.
-    void autoClose(double ms, int onceFlag) const;
+    // Auto-close: while the once-flag is 0, `ms` later set it, switch the gate on (unless `gateOn` is false:
+    // what follows the close opens it) and close the zoom shot.
+    void autoClose(double ms, int onceFlag, bool gateOn = true) const;
     void close() const;  // DOWN_SET_FUN
 
     // A puzzle on the open close-up (ended when it closes).

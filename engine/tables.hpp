@@ -37,6 +37,13 @@ inline Table rowOf(const std::vector<int>& values) {
     return t;
 }
 
+// n cells of `value` after the placeholder: zeroed marks, single-piece taken marks (value row(0)).
+inline Table repeated(size_t n, const Table& value) {
+    Table t = Table::array({E});
+    for (size_t i = 0; i < n; ++i) t.push_back(value);
+    return t;
+}
+
 // An inspection-window release rule: two lists of equal length that start at index 0 (kinds, values).
 inline Table rule(const std::vector<int>& kinds, const std::vector<Table>& values) {
     Table k = Table::array(), v = Table::array();

@@ -36,4 +36,19 @@ struct UseRecord {
     static UseRecord parse(const Table& record);
 };
 
+// The stored rows of the layouts the levels use, one target each, for a level's OBJECT_PROC_ARR.
+// A close-up drop: the item goes on zoom shot `zoom` while its close-up stands at `label`, setting `flag`.
+inline Table closeUpDrop(int flag, int zoom, const char* label) {
+    return row(1, 1, 1, 1, row(flag), row(zoom), row(label));
+}
+// A room drop: on in-room object `object` at `label`, its room on level-clip frame `roomFrame`, with no zoom
+// shot open.
+inline Table roomDrop(int flag, int object, const char* label, int roomFrame) {
+    return row(1, 1, 1, 2, row(flag), row(object), row(label), row(roomFrame));
+}
+// A window drop: on window frame `frame` while its sub-clip stands at `label`.
+inline Table windowDrop(int flag, int frame, const char* label) {
+    return row(2, 1, 1, row(flag), row(frame), row(label));
+}
+
 }  // namespace km

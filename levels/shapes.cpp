@@ -155,6 +155,16 @@ ShotScript twoStage(Opener opener, int first, SecondStage second, int secondFlag
                     {"a5", [items](Place& p) { p.done(items); }}}};
 }
 
+ShotScript placeItem(const PlaceItemRow& r) {
+    return placeItem(Opener::waitFor(r.item), r.flag, r.handedOut);
+}
+ShotScript nestedPuzzle(const PuzzleRow& r) {
+    return nestedPuzzle(r.solved, r.arm, r.handedOut);
+}
+ShotScript puzzleFirst(const PuzzleRow& r) {
+    return puzzleFirst(r.solved, 0, r.arm, r.handedOut);
+}
+
 ShotScript replayableSwitch(int item, int placed, int pressed, int finished) {
     return {
         .roomView =

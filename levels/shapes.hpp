@@ -56,6 +56,22 @@ Arming puzzleOf(const std::vector<SwapRow>& rows, int zoom);
 // a1 opener, a2 sets `flag` and closes the gate, a3 offers `items`; the room view shows "a2" with `flag`.
 ShotScript placeItem(Opener opener, int flag, std::vector<int> items);
 
+// The rows of the shapes as a level's tables give them: an item placed (its drop sets `flag`), and a puzzle
+// (it sets `solved`), each handing out items at the end.
+struct PlaceItemRow {
+    int zoom, item, flag;
+    std::vector<int> handedOut;
+};
+struct PuzzleRow {
+    int zoom;
+    Arming arm;
+    int solved;
+    std::vector<int> handedOut;
+};
+ShotScript placeItem(const PlaceItemRow& r);  // the close-up waits for the row's item
+ShotScript nestedPuzzle(const PuzzleRow& r);  // the puzzle behind a trigger, in a nested view
+ShotScript puzzleFirst(const PuzzleRow& r);   // the puzzle in plain view
+
 // A clue shown once its item is in, replayed on every opening: a3 plays on to a5.
 ShotScript clue(int item, int flag);
 

@@ -143,6 +143,17 @@ void MainClass::FinalPlayGoFun() {
 
 // [SECTION] rewarded video
 
+void MainClass::startLevelEndBreak() {
+    ADSCLIP->setVisible(true);
+    ADSCLIP->gotoAndStop("a2");
+    ADSCLIP->at("ins").gotoAndPlay("a2");
+}
+
+void MainClass::resetLevelEndBreak() {
+    ADSCLIP->gotoAndStop("a1");
+    ADSCLIP->setVisible(true);
+}
+
 void MainClass::preloadRewardAd() {
     AdService& ads = services_.ads;
     if (!admob() || !ads.rewardedSupported()) return;

@@ -80,6 +80,13 @@ void MainClass::dropLevel(int n) {
     stage_.post(owner_, "drop level", [this] { retired_.clear(); });
 }
 
+void MainClass::leaveLevel(int n) {
+    dropLevel(n);
+    HOME_PRESSED = false;
+    GAME_STARTED = false;
+    Level_next();
+}
+
 void MainClass::saveRunningLevel() {
     if (LevelController* c = runningLevel()) c->SAVE_FUN();
 }

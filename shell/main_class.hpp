@@ -85,6 +85,9 @@ public:
     // Drops the controller of level n: it is retired at once (no callback of it runs again) and destroyed
     // when the current event has finished, so a controller may drop itself from its own handler.
     void dropLevel(int n);
+    // Level n is left for the level select (the home dialog's yes, the final page's next level): its
+    // controller is dropped, HOME_PRESSED and GAME_STARTED are cleared and the level select shows.
+    void leaveLevel(int n);
 
     // A shell field by its name for the scenario runner; nullopt when there is no such field.
     std::optional<nlohmann::json> field(std::string_view name) const;
@@ -112,6 +115,11 @@ public:
     void showPendingReward();
     void PlayGoFun();
     void FinalPlayGoFun();
+    // The end-of-level ad break, started by the exit door: `nMc` shows at "a2" (whose script arms `ins`)
+    // and `ins` plays from "a2".
+    void startLevelEndBreak();
+    // The final page puts the ad clip back: `nMc` at "a1", visible.
+    void resetLevelEndBreak();
 
     // [SECTION] lifecycle and keys
     void handleDeactivate();

@@ -10,7 +10,8 @@
 #include "platform/render/renderer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    km::LoadResult loaded = km::loadLibraryText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.jsonc");
+    km::LoadResult loaded =
+        km::loadLibraryText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.jsonc");
     if (!loaded.library) return 0;
     km::Stage stage(*loaded.library);
     stage.log().setSink([](km::LogLevel, const std::string&) {});

@@ -1,7 +1,6 @@
 // The save-slot loader of level 1 on any JSON document as its slot. The check of a slot never crashes; a
 // slot it accepts is continued in the real game, which must then play on without a fault of any kind.
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -11,7 +10,7 @@
 #include "levels/levels.hpp"
 #include "platform/content/loader.hpp"
 #include "platform/display/log.hpp"
-#include "platform/services/store.hpp"
+#include "platform/services/memory_store.hpp"
 #include "tools/play/checks.hpp"
 #include "tools/scenario/session.hpp"
 #include "tools/scenario/shell_game.hpp"
@@ -42,14 +41,12 @@ wait 3000
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto& folder = km::fuzz::scratchFolder();
-    km::fuzz::emptyFolder(folder);
-    std::ofstream(folder / "Kestrelmoor-01.json", std::ios::binary)
-        << std::string(reinterpret_cast<const char*>(data), size);
+    km::MemoryStore::Device device{
+        {"Kestrelmoor-01", std::string(reinterpret_cast<const char*>(data), size)}};
     nlohmann::json slot;
     {
         km::Log log;
-        km::Store store(folder, log);
+        km::MemoryStore store(device, log);
         const km::Record& r = store.record("Kestrelmoor-01");
         if (r.unreadable() || r.size() == 0) return 0;
         slot = r.data();
@@ -57,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const km::LevelDef def = km::level1::definition();
     if (!km::savedGameProblem(def, slot).empty()) return 0;
     std::ostringstream quiet;
-    km::scenario::Session session(content(), km::scenario::shellStarter(km::gameLevels()), folder, quiet, false);
+    km::scenario::Session session(content(), km::scenario::shellStarter(km::gameLevels()), std::nullopt,
+                                  quiet, false);
+    *session.memoryDevice() = device;
     km::play::GameChecks checks;
     session.setWatch(&checks);
     auto script = km::scenario::parseScript(kContinue, "continue");

@@ -10,7 +10,7 @@
 
 #include "fuzz/targets/scratch.hpp"
 #include "platform/display/log.hpp"
-#include "platform/services/store.hpp"
+#include "platform/services/file_store.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;
@@ -20,21 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::path file = folder / "Kestrelmoor-01.json";
     std::ofstream(file, std::ios::binary) << bytes;
     km::Log log;
-    km::Store store(folder, log);
+    km::FileStore store(folder, log);
     km::Record& r = store.record("Kestrelmoor-01");
     if (r.unreadable()) {
         std::ifstream in(file, std::ios::binary);
-        if (std::string(std::istreambuf_iterator<char>(in), {}) != bytes) km::fuzz::fail("an unreadable record lost its bytes");
+        if (std::string(std::istreambuf_iterator<char>(in), {}) != bytes)
+            km::fuzz::fail("an unreadable record lost its bytes");
         return 0;
     }
     if (r.size() == 0) return 0;
     bool written = r.flush();
     if (!written) {
-        if (r.data().dump().size() <= km::Record::kMaxBytes) km::fuzz::fail("a record read whole does not write back");
+        if (r.data().dump().size() <= km::Record::kMaxBytes)
+            km::fuzz::fail("a record read whole does not write back");
         return 0;
     }
     km::Log again;
-    km::Store reread(folder, again);
-    if (reread.record("Kestrelmoor-01").data() != r.data()) km::fuzz::fail("a record does not read back as written");
+    km::FileStore reread(folder, again);
+    if (reread.record("Kestrelmoor-01").data() != r.data())
+        km::fuzz::fail("a record does not read back as written");
     return 0;
 }

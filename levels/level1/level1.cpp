@@ -2,19 +2,6 @@
 
 namespace km::level1 {
 
-namespace {
-
-// A close-up drop: the item goes on zoom shot `zoom` while its close-up stands at `label`, setting `flag`.
-Table closeUpDrop(int flag, int zoom, const char* label) {
-    return row(1, 1, 1, 1, row(flag), row(zoom), row(label));
-}
-
-// A window drop: the item goes on window frame `frame` while its sub-clip stands at `label`.
-Table windowDrop(int flag, int frame, const char* label) {
-    return row(2, 1, 1, row(flag), row(frame), row(label));
-}
-
-}  // namespace
 
 LevelDef definition() {
     LevelDef d;
@@ -68,8 +55,7 @@ LevelDef definition() {
     // Zoom shot 8 starts complete: the basket reacts only once the snake has tipped it.
     d.COMPLETE_ARR =
         row(0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    d.OBJECTTAKE_ARR = Table::array({E});
-    for (int i = 1; i <= 21; ++i) d.OBJECTTAKE_ARR.push_back(row(0));
+    d.OBJECTTAKE_ARR = repeated(21, row(0));
 
     d.OBJECT_PROC_ARR = row(
         /* 1 */ row(),
@@ -80,7 +66,7 @@ LevelDef definition() {
         /* 6 */ closeUpDrop(14, 12, "a1"),
         /* 7 */ closeUpDrop(16, 10, "a1"),
         /* 8 */ closeUpDrop(17, 17, "a1"),
-        /* 9 */ row(1, 1, 1, 2, row(19), row(32), row("a1"), row(4)),  // the gramophone in room 3
+        /* 9 */ roomDrop(19, 32, "a1", 4),  // the gramophone in room 3
         /* 10 */ closeUpDrop(23, 25, "a1"),
         /* 11 */ closeUpDrop(32, 24, "a3"),
         /* 12 */ closeUpDrop(34, 5, "a1"),

@@ -13,7 +13,6 @@
 #include "platform/content/loader.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -59,11 +58,9 @@ Colour readColour(const Value& v) {
         c.param = s.substr(1);
         return c;
     }
-    bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-               std::all_of(s.begin() + 1, s.end(), [](unsigned char ch) { return std::isxdigit(ch); });
-    if (!hex) v.fail("\"" + s + "\" is not a colour (#rrggbb, #rrggbbaa or $param)");
-    c.rgba = Rgba(std::stoul(s.substr(1), nullptr, 16));
-    if (s.size() == 7) c.rgba = c.rgba << 8 | 0xff;
+    auto rgba = parseColour(s);
+    if (!rgba) v.fail("\"" + s + "\" is not a colour (#rrggbb, #rrggbbaa or $param)");
+    c.rgba = *rgba;
     return c;
 }
 

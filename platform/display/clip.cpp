@@ -117,30 +117,6 @@ bool shapeHit(const Shape& s, Point p) {
     return false;
 }
 
-std::optional<Rect> shapeBox(const Shape& s) {
-    double half = s.stroke.width / 2;
-    switch (s.kind) {
-        case Shape::Kind::Rect:
-        case Shape::Kind::Ellipse:
-        case Shape::Kind::Text: return s.rect.inflated(half);
-        case Shape::Kind::Polygon:
-        case Shape::Kind::Line:
-        case Shape::Kind::Path: {
-            std::optional<Rect> box;
-            auto addPoint = [&](Point q) {
-                Rect r{q.x, q.y, 0, 0};
-                box = box ? box->united(r) : r;
-            };
-            for (auto& q : s.points) addPoint(q);
-            for (auto& c : s.contours)
-                for (auto& q : c) addPoint(q);
-            if (box) *box = box->inflated(half);
-            return box;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 Clip::Clip(Stage& stage, const Symbol* symbol, std::string name, std::map<std::string, std::string> params)
@@ -500,7 +476,7 @@ std::optional<Rect> Clip::ownBounds(const Matrix& toSpace) const {
     };
     if (shapes_)
         for (auto& s : *shapes_)
-            if (auto b = shapeBox(s)) add(*b);
+            if (auto b = shapeBounds(s)) add(*b);
     if (textField_) add(textField_->box);
     for (auto& c : children_) {
         if (!c->visible_) continue;

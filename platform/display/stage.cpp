@@ -16,6 +16,11 @@ double easeTween(TweenEase e, double t) {
     return t;
 }
 
+// A button as the player sees it: the hand over it and something listening for the tap.
+bool armed(const Clip& c) {
+    return c.handCursor() && (c.hasListener(PointerType::Click) || c.hasListener(PointerType::Press));
+}
+
 }  // namespace
 
 Stage::Stage(const Library& library, int fps) : library_(library), fps_(std::max(1, fps)) {
@@ -205,11 +210,16 @@ void Stage::tween(const Owner& owner, ClipPtr clip, TweenTarget target, double s
 Clip* Stage::hitTarget(Point p) { return root_->hitTarget(p); }
 
 bool Stage::handCursorAt(Point p) {
-    for (Clip* c = hitTarget(p); c; c = c->parent()) {
-        if (c->handCursor() && (c->hasListener(PointerType::Click) || c->hasListener(PointerType::Press)))
-            return true;
-    }
+    for (Clip* c = hitTarget(p); c; c = c->parent())
+        if (armed(*c)) return true;
     return false;
+}
+
+Clip* Stage::pressedButton() const {
+    if (!pointerDown_) return nullptr;
+    for (Clip* c = pressTarget_.lock().get(); c; c = c->parent())
+        if (armed(*c)) return c;
+    return nullptr;
 }
 
 void Stage::dispatchPointer(PointerType type, Clip* target, Point p) {

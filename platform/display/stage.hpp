@@ -95,6 +95,9 @@ public:
     Clip* hitTarget(Point p);
     // Whether the pointer over this point should show the hand: a hand-cursor clip with a listener under it.
     bool handCursorAt(Point p);
+    // The armed clip (a hand cursor and a click or press listener) that the pointer went down on, for as
+    // long as that pointer stays down: the renderer draws it pressed. Null when nothing armed is held.
+    Clip* pressedButton() const;
 
     // [SECTION] tweens
     // Moves clip properties to their targets over `seconds`; `done` runs once, right after the final value.

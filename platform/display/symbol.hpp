@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Colour {
     Rgba rgba = 0x000000ff;
     std::string param;  // non-empty: look the colour up in the clip's parameters
 };
+
+// "#rrggbb" (opaque) or "#rrggbbaa", as the content writes colours and placements give them to "$name"
+// references; nullopt for any other text.
+std::optional<Rgba> parseColour(std::string_view text);
 
 struct GradientStop {
     double offset = 0;
@@ -74,6 +79,10 @@ struct Shape {
     std::string text;          // Text: may hold "$name" to take a parameter's text
     TextStyle textStyle;
 };
+
+// The box around a shape's geometry and its stroke, in its own coordinates (a text's box as it is); nullopt
+// for a shape with no points.
+std::optional<Rect> shapeBounds(const Shape& s);
 
 enum class Ease { Linear, In, Out, InOut, Step };
 

@@ -8,7 +8,6 @@
 // [SECTION] the frame
 #include "platform/render/renderer.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -35,15 +34,6 @@ namespace {
 
 constexpr IntRect kEverywhere{-(1 << 29), -(1 << 29), 1 << 29, 1 << 29};
 constexpr int kShadowPasses = 2;
-
-// "#rrggbb" or "#rrggbbaa", as placements give colours to "$name" references.
-std::optional<Rgba> parseColour(const std::string& s) {
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return std::nullopt;
-    Rgba v = 0;
-    auto [end, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), v, 16);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return s.size() == 7 ? v << 8 | 0xff : v;
-}
 
 // A parameter the clip lacks leaves the colour the content gave beside the reference.
 Rgba resolve(const Clip& clip, const Colour& c) {
@@ -72,27 +62,9 @@ Rect textBox(const Rect& box, const TextStyle& style) {
     return box.inflated(style.size * style.lineHeight);
 }
 
-// The box around a shape and its stroke, in its own coordinates.
+// Where a shape may put ink, in its own coordinates: its box, or a text's reach beyond its box.
 std::optional<Rect> localBox(const Shape& s) {
-    double half = s.stroke.width / 2;
-    switch (s.kind) {
-        case Shape::Kind::Rect:
-        case Shape::Kind::Ellipse:
-            return s.rect.inflated(half);
-        case Shape::Kind::Text:
-            return textBox(s.rect, s.textStyle);
-        case Shape::Kind::Polygon:
-        case Shape::Kind::Line:
-        case Shape::Kind::Path:
-            break;
-    }
-    std::optional<Rect> box;
-    auto add = [&](Point p) { box = box ? box->united({p.x, p.y, 0, 0}) : Rect{p.x, p.y, 0, 0}; };
-    for (auto& p : s.points) add(p);
-    for (auto& c : s.contours)
-        for (auto& p : c) add(p);
-    if (box) *box = box->inflated(half);
-    return box;
+    return s.kind == Shape::Kind::Text ? textBox(s.rect, s.textStyle) : shapeBounds(s);
 }
 
 Matrix shadowMatrix(const Shadow& sh, const Matrix& m) {
@@ -175,6 +147,7 @@ struct Renderer::Impl {
                   const IntRect& clip, RowFn&& row);
     void drawFiltered(const Clip& c, const Matrix& m, double alpha, const IntRect& clipBox,
                       const IntRect& own, Canvas& canvas);
+    void shadePressed(Canvas& layer) const;
     void applyGlow(Canvas& layer, const Glow& g);
     void forgetUnusedShadows();
     std::optional<Rect> deviceBounds(const Clip& c, const Matrix& m) const;
@@ -203,6 +176,7 @@ struct Renderer::Impl {
     std::deque<std::vector<std::uint32_t>> layers;  // one buffer per depth of nested glowing clips
     std::size_t layerDepth = 0;
     double glowScaleX = 1, glowScaleY = 1;  // design pixels to device pixels, for filter sizes
+    const Clip* pressed = nullptr;          // the button held down in this frame, drawn a shade darker
 };
 
 Renderer::Impl::Impl(const Library& library) : text(library.fonts) {
@@ -222,7 +196,7 @@ void Renderer::Impl::drawClip(const Clip& c, const Matrix& parent, double parent
     if (det == 0 || !std::isfinite(det + m.tx + m.ty)) return;  // flattened to nothing, or a broken position
     // Under rotation the mask becomes the axis-aligned box around it.
     IntRect own = c.mask() ? IntRect::rounded(m.mapRect(*c.mask())) : kEverywhere;
-    if (!c.filters().empty()) return drawFiltered(c, m, alpha, clipBox, own, canvas);
+    if (!c.filters().empty() || &c == pressed) return drawFiltered(c, m, alpha, clipBox, own, canvas);
     IntRect box = clipBox.intersected(own);
     if (!box.empty()) drawContent(c, m, alpha, box, canvas);
 }
@@ -522,7 +496,21 @@ void Renderer::Impl::drawFiltered(const Clip& c, const Matrix& m, double alpha, 
     drawContent(c, m, 1.0, content, layer);
     --layerDepth;
     for (auto& g : c.filters()) applyGlow(layer, g);
+    if (&c == pressed) shadePressed(layer);
     render::blendLayer(canvas, layer, std::uint32_t(std::lround(alpha * 255)), clipBox);
+}
+
+// A held button darkens as a whole, glow included, and keeps its shape and place: the finger sees the press
+// land without anything of the clip changing.
+void Renderer::Impl::shadePressed(Canvas& layer) const {
+    constexpr std::uint32_t kKeep = 200;  // of 256: the share of each colour channel left
+    const std::size_t n = std::size_t(layer.box.width()) * std::size_t(layer.box.height());
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t p = layer.pixels[i];
+        std::uint32_t rb = ((p & 0x00ff00ffu) * kKeep >> 8) & 0x00ff00ffu;
+        std::uint32_t g = ((p & 0x0000ff00u) * kKeep >> 8) & 0x0000ff00u;
+        layer.pixels[i] = (p & 0xff000000u) | rb | g;
+    }
 }
 
 // The glow of a player of such content: the layer's alpha (inverted for an inner glow) blurred `quality`
@@ -569,6 +557,7 @@ void Renderer::draw(const Clip& root, Image& target, const Matrix& designToPixel
     if (target.pixels.empty()) return;
     Canvas canvas{{0, 0, target.width, target.height}, target.pixels.data()};
     impl_->glowScaleX = scaleX(designToPixels), impl_->glowScaleY = scaleY(designToPixels);
+    impl_->pressed = root.stage().pressedButton();
     impl_->drawClip(root, designToPixels, 1.0, canvas.box, canvas);
     // Over an opaque background every pixel stays opaque, where premultiplied and straight alpha agree.
     if ((bg >> 24) != 255)

@@ -76,10 +76,6 @@ Micros DesktopHost::realNow() const {
 // [SECTION] the loop
 
 void DesktopHost::run() {
-    stage_.dispatch("invoked", [&] {
-        lifecycle_.invoked.emit();
-        lifecycle_.activated.emit();
-    });
     while (!lifecycle_.exitRequested()) turn(100);
 }
 
@@ -156,7 +152,7 @@ void DesktopHost::handle(const SDL_Event& e) {
                 break;
             }
             if (auto key = gameKeyFor(e.key.keysym.sym)) {
-                stage_.dispatch("key", [&] { pressKey(lifecycle_, *key); });
+                lifecycle_.notifyKey(*key);
             }
             break;
         }
@@ -241,16 +237,13 @@ bool DesktopHost::fullscreen() const {
 void DesktopHost::deactivate() {
     if (!foreground_) return;
     foreground_ = false;
-    stage_.dispatch("deactivate", [&] { lifecycle_.deactivated.emit(); });
+    lifecycle_.notifyDeactivate();
 }
 
 void DesktopHost::activate() {
     if (foreground_) return;
     foreground_ = true;
-    stage_.dispatch("activate", [&] {
-        lifecycle_.stageActivated.emit();
-        lifecycle_.activated.emit();
-    });
+    lifecycle_.notifyActivate();
 }
 
 void DesktopHost::close() {

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/services.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/sdl/frame_clock.hpp"
+#include "platform/services/services.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -43,7 +43,7 @@ public:
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
 
-    // Tells the game it was started and is in the foreground, then runs until the game asks to exit.
+    // Runs until the game asks to exit (the game announces its own start: Game::start).
     void run();
     // One turn of the loop: waits for input or the next frame tick (at most `maxWaitMs`), delivers the input,
     // moves the stage to the present and draws when the picture changed.

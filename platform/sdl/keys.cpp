@@ -18,11 +18,4 @@ std::optional<Key> gameKeyFor(SDL_Keycode key) {
     }
 }
 
-void pressKey(Lifecycle& lifecycle, Key key) {
-    KeyEvent event{key};
-    lifecycle.keyPressed.emit(event);
-    // Menu and search have no default action on the desktop.
-    if (!event.defaultPrevented && key == Key::Back) lifecycle.exit();
-}
-
 }  // namespace km

@@ -13,7 +13,4 @@ namespace km {
 // AC Search is the search key. Other keys are not the game's.
 std::optional<Key> gameKeyFor(SDL_Keycode key);
 
-// Sends a key press to the game; the back key, unless the game prevents it, exits the app.
-void pressKey(Lifecycle& lifecycle, Key key);
-
 }  // namespace km

@@ -3,6 +3,8 @@
 #include <bit>
 #include <string_view>
 
+#include "platform/display/stage.hpp"
+
 namespace km {
 namespace {
 
@@ -47,6 +49,7 @@ void walk(const Clip& c, Digest& d) {
 
 std::uint64_t sceneSignature(const Clip& root) {
     Digest d;
+    d.add(static_cast<const void*>(root.stage().pressedButton()));  // a held button is drawn pressed
     walk(root, d);
     return d.h;
 }

@@ -1,6 +1,7 @@
 // The services the game reaches the device through. Each is a small interface (or, where one implementation
 // serves every host, a concrete class); the headless fakes live in platform/headless, the desktop ones in
-// platform/sdl. Hosts deliver notices inside Stage::dispatch (or Stage::post), so they run on the event thread.
+// platform/sdl. Hosts deliver notices inside Stage::dispatch (or Stage::post), so they run on the event
+// thread.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/display/signal.hpp"
+#include "platform/display/stage.hpp"
 
 namespace km {
 
@@ -22,15 +24,27 @@ struct KeyEvent {
     void preventDefault() { defaultPrevented = true; }
 };
 
-// The application's lifecycle as the host reports it. One class serves every host: the host emits the
-// notices and reads the requests (exit, keep awake) back.
+// The application's lifecycle as the host reports it. One class serves every host: a host reports what
+// happened through the notify functions, each one event of the stage, and reads the requests (exit, keep
+// awake) back. What the device does around a notice (the back key's own action, the start-up pair) is
+// written here once, so every host and the scenario runner behave alike.
 class Lifecycle {
 public:
-    Signal<> deactivated;        // the application went to the background
-    Signal<> activated;          // the application came to the foreground
-    Signal<> stageActivated;     // the stage got the focus again
-    Signal<> invoked;            // the application's first invocation
+    explicit Lifecycle(Stage& stage) : stage_(stage) {}
+
+    Signal<> deactivated;     // the application went to the background
+    Signal<> activated;       // the application came to the foreground
+    Signal<> stageActivated;  // the stage got the focus again
+    Signal<> invoked;         // the application's first invocation
     Signal<KeyEvent&> keyPressed;
+
+    // The app was started and is in front: invoked, then activated.
+    void notifyStart();
+    // A key press; the back key's own action, unless the game prevents it, ends the app.
+    void notifyKey(Key key);
+    void notifyDeactivate();
+    // Back in front: the stage gets the focus, then the application is activated.
+    void notifyActivate();
 
     void exit() { exitRequested_ = true; }
     bool exitRequested() const { return exitRequested_; }
@@ -38,6 +52,7 @@ public:
     int keepAwakeRequests() const { return keepAwakeRequests_; }
 
 private:
+    Stage& stage_;
     bool exitRequested_ = false;
     int keepAwakeRequests_ = 0;
 };

@@ -93,7 +93,7 @@ protected:
     }
 
     Stage stage;
-    Lifecycle lifecycle;
+    Lifecycle lifecycle{stage};
     ClipPtr button;
     std::vector<Point> clicks;
     int presses = 0;
@@ -218,12 +218,12 @@ TEST_F(HostTest, KeysReachTheGameOnceAndTheBackKeyExitsUnlessPrevented) {
     EXPECT_TRUE(lifecycle.exitRequested());
 }
 
-TEST_F(HostTest, RunAnnouncesTheStartAndTheTestingAidClosesTheWindow) {
+TEST_F(HostTest, TheTestingAidClosesTheWindowAfterItsTime) {
     DesktopHost::Settings s = wide();
     s.closeAfterMs = 50;
     DesktopHost host(stage, lifecycle, s);
     host.run();
-    EXPECT_EQ(notices, (std::vector<std::string>{"invoked", "activated", "deactivated"}));
+    EXPECT_EQ(notices, (std::vector<std::string>{"deactivated"}));
     EXPECT_TRUE(lifecycle.exitRequested());
     EXPECT_GE(host.framesDrawn(), 1u);
     // The timeline ran on real time meanwhile.

@@ -15,27 +15,6 @@ TEST(KeysTest, MapsTheKeyboardToTheGamesKeys) {
     for (auto [sdl, key] : cases) EXPECT_EQ(gameKeyFor(sdl), key) << "keycode " << sdl;
 }
 
-TEST(KeysTest, OnlyABackKeyThatTheGameLeftAloneExits) {
-    struct Case {
-        Key key;
-        bool prevent;
-        bool exits;
-    };
-    for (auto c : {Case{Key::Back, false, true}, Case{Key::Back, true, false}, Case{Key::Menu, false, false},
-                   Case{Key::Search, false, false}}) {
-        Lifecycle lifecycle;
-        Owner owner;
-        std::vector<Key> seen;
-        lifecycle.keyPressed.connect(owner, "game", [&](KeyEvent& e) {
-            seen.push_back(e.key);
-            if (c.prevent) e.preventDefault();
-        });
-        pressKey(lifecycle, c.key);
-        EXPECT_EQ(seen, std::vector<Key>{c.key});
-        EXPECT_EQ(lifecycle.exitRequested(), c.exits);
-    }
-}
-
 TEST(FrameClockTest, FollowsRealTimeButSkipsPastAStall) {
     FrameClock clock(1'000'000);
     EXPECT_EQ(clock.advance(1'033'000), 33'000);

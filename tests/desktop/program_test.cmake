@@ -1,6 +1,6 @@
 # The desktop program from the outside: its command line, and a start and quit under SDL's offscreen video
 # driver with the saves where the XDG base directory rules put them and nothing written anywhere else.
-# Also installs the build into a scratch prefix and starts the installed program there.
+# Also installs the build into a scratch prefix, starts the installed program there and uninstalls it.
 # cmake -DPROGRAM=<kestrelmoor> -DWORK=<scratch folder> -DBUILD_DIR=<build folder> -P program_test.cmake
 
 set(failures 0)
@@ -111,6 +111,14 @@ set(PROGRAM ${WORK}/prefix/bin/kestrelmoor)
 run(--quit-after 0 --verbose)
 if(NOT status EQUAL 0 OR NOT err MATCHES "content from ${WORK}/prefix/share/kestrelmoor/content")
   fail("the installed program: status ${status}, expected its installed content; stderr: ${err}")
+endif()
+
+# The uninstall script takes away every installed file and the game's data folder.
+execute_process(COMMAND ${CMAKE_COMMAND} -P ${BUILD_DIR}/uninstall.cmake RESULT_VARIABLE status OUTPUT_QUIET
+                ERROR_VARIABLE err)
+file(GLOB_RECURSE left ${WORK}/prefix/*)
+if(NOT status EQUAL 0 OR left OR EXISTS ${WORK}/prefix/share/kestrelmoor)
+  fail("uninstall: status ${status}, left ${left}: ${err}")
 endif()
 
 file(REMOVE_RECURSE ${WORK})

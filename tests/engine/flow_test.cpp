@@ -88,7 +88,7 @@ void offline(Flow& t) {
     t.goOffline();
 }
 void deactivated(Flow& t) {
-    t.stage().dispatch("off", [&] { t.lifecycle().deactivated.emit(); });
+    t.lifecycle().notifyDeactivate();
 }
 void backKey(Flow& t) {  // the exit dialog opens 1200 ms later
     KeyEvent e{Key::Back};

@@ -1,7 +1,6 @@
 // Level state and the save slot: what is written, when, what comes back, and slots that cannot be continued.
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <map>
 
@@ -25,8 +24,8 @@ protected:
     }
     int loadButtonFrame() { return clip("LOADBTN")->currentFrame(); }
     bool brokenSlotKept() {
-        for (auto& e : std::filesystem::directory_iterator(storeDir))
-            if (e.path().filename().string().starts_with("Kestrelmoor-01.broken")) return true;
+        for (auto& [name, bytes] : saves)
+            if (name.starts_with("Kestrelmoor-01.broken")) return true;
         return false;
     }
 };
@@ -127,14 +126,14 @@ TEST_P(BrokenSlot, IsMovedAsideAndTheLevelStartsWithoutOne) {
     newGame();
     setFlags({1, 3});
     leaveByHome();
-    auto file = app->store.fileOf("Kestrelmoor-01");
     app.reset();
+    std::string& bytes = saves.at("Kestrelmoor-01");
     if (GetParam().spoil) {
-        Json data = Json::parse(std::ifstream(file));
+        Json data = Json::parse(bytes);
         GetParam().spoil(data);
-        std::ofstream(file) << data.dump();
+        bytes = data.dump();
     } else {
-        std::ofstream(file) << "{\"HIT_ID_ARR\": [\"\", 1, ";
+        bytes = "{\"HIT_ID_ARR\": [\"\", 1, ";
     }
 
     startLevel();

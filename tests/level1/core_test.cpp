@@ -139,18 +139,7 @@ TEST_F(Level1Core, TheDiaryKeyDroppedWithTheWindowShutDoesNothing) {
 
 // [SECTION] games saved around the exit door
 
-class SavedDoor : public Level1Core {
-protected:
-    // A game saved in room 1 with these flags, continued after a restart.
-    void continueWith(std::initializer_list<int> flags) {
-        ASSERT_NO_FATAL_FAILURE(startNewGame());
-        setFlags(flags);
-        level()->SAVE_FUN();
-        ASSERT_NO_FATAL_FAILURE(restart(Mode::Fill));
-        ASSERT_EQ(clip("LOADBTN")->currentFrame(), 2);
-        continueGame();
-    }
-};
+using SavedDoor = Level1Core;
 
 // The door had opened: continuing goes straight to the final page, with no ad break.
 TEST_F(SavedDoor, AfterTheDoorOpenedContinueShowsTheFinalPageAtOnce) {

@@ -237,7 +237,7 @@ TEST_F(Library, CrowbarIsOfferedOnEveryEntryUntilTaken) {
     EXPECT_FALSE(visible(kCrowbar));
     EXPECT_FALSE(armed(kCrowbar));
 
-    stage().dispatch("deactivate", [&] { app->lifecycle.deactivated.emit(); });
+    app->lifecycle.notifyDeactivate();
     ASSERT_NO_FATAL_FAILURE(restart());
     continueGame();
     ASSERT_EQ(room(), 3);

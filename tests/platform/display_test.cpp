@@ -321,5 +321,16 @@ TEST_F(DisplayTest, AMissingNameStopsOnlyTheRunningHandler) {
     EXPECT_EQ(stage->log().contentErrors(), 1);
 }
 
+// The one reading of a colour's text, for the loader and for colours that placements pass to "$name".
+TEST(ColourTest, OnlyHashWithSixOrEightHexDigitsIsAColour) {
+    const std::pair<const char*, std::optional<Rgba>> cases[] = {
+        {"#d03020", 0xd03020ff},    {"#D03020", 0xd03020ff},   {"#d0302080", 0xd0302080},
+        {"#00000000", 0x00000000},  {"#d0302", std::nullopt},  {"#d030208", std::nullopt},
+        {"d0302080", std::nullopt}, {"#d0302g", std::nullopt}, {"#+03020", std::nullopt},
+        {"#-03020", std::nullopt},  {"", std::nullopt},        {"#d03020 ", std::nullopt},
+    };
+    for (auto& [text, rgba] : cases) EXPECT_EQ(parseColour(text), rgba) << '"' << text << '"';
+}
+
 }  // namespace
 }  // namespace km

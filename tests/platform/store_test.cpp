@@ -1,18 +1,22 @@
-// The local store: records survive a new Store on the same folder, writes are atomic, broken files are
-// reported and kept, names and values that cannot be stored are refused.
-#include "platform/services/store.hpp"
-
+// The local store: records survive a new store on the same device, broken bytes are reported and kept,
+// names and values that cannot be stored are refused, alike in the file-system store and the in-memory
+// store; the file-system store's writes are atomic.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/display/log.hpp"
+#include "platform/services/file_store.hpp"
+#include "platform/services/memory_store.hpp"
 
 namespace km {
 namespace {
@@ -20,34 +24,102 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class StoreTest : public ::testing::Test {
-  protected:
-    StoreTest() {
+// Where a store keeps its records, outliving the stores opened on it. Entries are named as records are:
+// "slot", and "slot.broken-1" for bytes kept aside.
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual std::unique_ptr<Store> open(Log& log) = 0;
+    // Bytes under an entry's name, as a device may hold them after a crash or an outside edit.
+    virtual void put(const std::string& name, const std::string& bytes) = 0;
+    virtual std::optional<std::string> bytesOf(const std::string& name) const = 0;
+    virtual std::set<std::string> names() const = 0;
+    // From now on every write fails, as on a full or read-only device.
+    virtual void breakWrites() = 0;
+};
+
+// The saves folder two levels below a scratch folder, so the test sees what the store makes on its way.
+class Folder : public Device {
+public:
+    Folder() {
         std::string pattern = (fs::temp_directory_path() / "km-store-XXXXXX").string();
         base = mkdtemp(pattern.data());
         folder = base / "saves" / "game";
     }
-    ~StoreTest() override { fs::remove_all(base); }
+    ~Folder() override { fs::remove_all(base); }
+    std::unique_ptr<Store> open(Log& log) override { return std::make_unique<FileStore>(folder, log); }
+    void put(const std::string& name, const std::string& bytes) override {
+        fs::create_directories(folder);
+        std::ofstream(folder / (name + ".json"), std::ios::binary) << bytes;
+    }
+    std::optional<std::string> bytesOf(const std::string& name) const override {
+        std::ifstream in(folder / (name + ".json"), std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::set<std::string> names() const override {
+        std::set<std::string> out;
+        if (!fs::exists(folder)) return out;
+        for (auto& e : fs::directory_iterator(folder)) {
+            std::string file = e.path().filename().string();
+            out.insert(file.ends_with(".json") ? file.substr(0, file.size() - 5) : file);
+        }
+        return out;
+    }
+    // A file where the folder should be: the folder cannot be made.
+    void breakWrites() override {
+        fs::create_directories(folder.parent_path());
+        std::ofstream(folder) << "in the way";
+    }
+    fs::path base, folder;
+};
+
+class Memory : public Device {
+public:
+    // An in-memory store whose writes can be made to fail.
+    class Failing : public MemoryStore {
+    public:
+        Failing(MemoryStore::Device& device, Log& log, const bool& broken)
+            : MemoryStore(device, log), broken_(broken) {}
+
+    protected:
+        bool save(const std::string& name, const std::string& bytes, bool keepOld,
+                  std::string& error) override {
+            if (!broken_) return MemoryStore::save(name, bytes, keepOld, error);
+            error = "the device is full";
+            return false;
+        }
+
+    private:
+        const bool& broken_;
+    };
+    std::unique_ptr<Store> open(Log& log) override { return std::make_unique<Failing>(bytes, log, broken); }
+    void put(const std::string& name, const std::string& b) override { bytes[name] = b; }
+    std::optional<std::string> bytesOf(const std::string& name) const override {
+        auto it = bytes.find(name);
+        return it == bytes.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::set<std::string> names() const override {
+        std::set<std::string> out;
+        for (auto& [name, b] : bytes) out.insert(name);
+        return out;
+    }
+    void breakWrites() override { broken = true; }
+    MemoryStore::Device bytes;
+    bool broken = false;
+};
+
+using MakeDevice = std::function<std::unique_ptr<Device>()>;
+
+class StoreTest : public ::testing::TestWithParam<MakeDevice> {
+protected:
     // Warnings are counted, not printed.
     void SetUp() override {
         log.setSink([](LogLevel, const std::string&) {});
     }
+    std::unique_ptr<Store> open() { return device->open(log); }
 
-    static std::string bytesOf(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void writeFile(const std::string& name, const std::string& bytes) {
-        fs::create_directories(folder);
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-    }
-    std::set<std::string> filesIn(const fs::path& dir) const {
-        std::set<std::string> out;
-        for (auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-        return out;
-    }
-
-    fs::path base, folder;
+    std::unique_ptr<Device> device = GetParam()();
     Log log;
 };
 
@@ -57,22 +129,22 @@ json slotTable() {
         {"", json::array({"", 0, 1}), json::array({"", json::array({"", true, false})}), json::array()});
 }
 
-TEST_F(StoreTest, NestedArraysBooleansAndPlaceholdersRoundTripThroughANewStore) {
+TEST_P(StoreTest, NestedArraysBooleansAndPlaceholdersRoundTripThroughANewStore) {
     {
-        Store store(folder, log);
-        Record& r = store.record("Kestrelmoor-01");
-        EXPECT_FALSE(fs::exists(folder)) << "the folder is made by the first write, not by opening";
+        auto store = open();
+        Record& r = store->record("Kestrelmoor-01");
+        EXPECT_TRUE(device->names().empty()) << "opening writes nothing";
         r.set("HIT_ID_ARR", slotTable());
         r.set("GME_ARRAY", json::array({14, 3}));
         r.set("SAME_HIT_ARR", false);
         r.set("SameCount", 2.5);
         r.set("TIMECNT", 480);
         r.set("Note", "caf\xc3\xa9");
-        EXPECT_EQ(&store.record("Kestrelmoor-01"), &r);
+        EXPECT_EQ(&store->record("Kestrelmoor-01"), &r);
         ASSERT_TRUE(r.flush());
     }
-    Store again(folder, log);
-    Record& r = again.record("Kestrelmoor-01");
+    auto again = open();
+    Record& r = again->record("Kestrelmoor-01");
     EXPECT_FALSE(r.unreadable());
     EXPECT_EQ(*r.get("HIT_ID_ARR"), slotTable());
     EXPECT_TRUE(r.get("HIT_ID_ARR")->at(2).at(1).at(1).is_boolean());
@@ -84,64 +156,36 @@ TEST_F(StoreTest, NestedArraysBooleansAndPlaceholdersRoundTripThroughANewStore) 
     EXPECT_EQ(r.get("absent"), nullptr);
     // The size is the compact encoding, which is exactly what lies on the device.
     EXPECT_EQ(r.size(), r.data().dump().size());
-    EXPECT_EQ(r.size(), fs::file_size(again.fileOf("Kestrelmoor-01")));
+    EXPECT_EQ(r.size(), device->bytesOf("Kestrelmoor-01").value_or("").size());
     EXPECT_EQ(log.warnings(), 0);
 }
 
-TEST_F(StoreTest, SizeIsZeroWhenFreshAndAfterClear) {
-    Store store(folder, log);
-    Record& r = store.record("slot");
+TEST_P(StoreTest, SizeIsZeroWhenFreshAndAfterClear) {
+    auto store = open();
+    Record& r = store->record("slot");
     EXPECT_EQ(r.size(), 0u);
     r.set("Score", 70);
     EXPECT_GT(r.size(), 0u);
     ASSERT_TRUE(r.flush());
-    ASSERT_TRUE(fs::exists(store.fileOf("slot")));
+    ASSERT_TRUE(device->bytesOf("slot"));
 
     r.clear();
     EXPECT_EQ(r.size(), 0u);
     EXPECT_TRUE(r.keys().empty());
-    EXPECT_FALSE(fs::exists(store.fileOf("slot")));
-    Store again(folder, log);
-    EXPECT_EQ(again.record("slot").size(), 0u);
+    EXPECT_TRUE(device->names().empty());
+    EXPECT_EQ(open()->record("slot").size(), 0u);
 
     // Removing the last key empties the record too; an empty record flushed reads back empty.
     r.set("Score", 70);
     r.remove("Score");
     EXPECT_EQ(r.size(), 0u);
     ASSERT_TRUE(r.flush());
-    Store third(folder, log);
-    EXPECT_EQ(third.record("slot").size(), 0u);
-    EXPECT_FALSE(third.record("slot").unreadable());
+    auto third = open();
+    EXPECT_EQ(third->record("slot").size(), 0u);
+    EXPECT_FALSE(third->record("slot").unreadable());
 }
 
-TEST_F(StoreTest, ACrashBetweenWriteAndRenameLeavesThePreviousRecordWhole) {
-    Store store(folder, log);
-    Record& r = store.record("slot");
-    r.set("Score", 7);
-    r.set("HIT_ID_ARR", slotTable());
-    ASSERT_TRUE(r.flush());
-    std::string before = bytesOf(store.fileOf("slot"));
-
-    r.set("Score", 14);
-    store.failNextFlushBeforeRename();
-    EXPECT_FALSE(r.flush());
-    EXPECT_EQ(bytesOf(store.fileOf("slot")), before);
-    EXPECT_EQ(filesIn(folder).size(), 2u) << "the temporary file is left behind, as after a real crash";
-
-    {
-        Store afterCrash(folder, log);
-        Record& back = afterCrash.record("slot");
-        EXPECT_FALSE(back.unreadable());
-        EXPECT_EQ(*back.get("Score"), 7);
-    }
-    // The next successful flush takes the leftover away.
-    ASSERT_TRUE(r.flush());
-    EXPECT_EQ(filesIn(folder), std::set<std::string>{"slot.json"});
-    Store later(folder, log);
-    EXPECT_EQ(*later.record("slot").get("Score"), 14);
-}
-
-TEST_F(StoreTest, FilesThatCannotBeReadWholeAreReportedAndShowNoData) {
+TEST_P(StoreTest, BytesThatCannotBeReadWholeAreReportedAndShowNoData) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -158,97 +202,91 @@ TEST_F(StoreTest, FilesThatCannotBeReadWholeAreReportedAndShowNoData) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        writeFile("slot.json", c.bytes);
+        device->put("slot", c.bytes);
         Log caseLog;
         caseLog.setSink([](LogLevel, const std::string&) {});
-        Store store(folder, caseLog);
-        Record& r = store.record("slot");
+        auto store = device->open(caseLog);
+        Record& r = store->record("slot");
         EXPECT_TRUE(r.unreadable());
         EXPECT_FALSE(r.problem().empty());
         EXPECT_EQ(r.size(), 0u);
         EXPECT_TRUE(r.keys().empty());
         EXPECT_EQ(caseLog.warnings(), 1);
-        EXPECT_EQ(bytesOf(folder / "slot.json"), c.bytes) << "opening must not change the file";
+        EXPECT_EQ(device->bytesOf("slot"), c.bytes) << "opening must not change the bytes";
     }
     // Brackets inside strings do not count, and 32 levels are allowed.
-    writeFile("slot.json", "{\"a\":" + nested32 + ",\"b\":\"[[[[{{{{\"}");
-    Store store(folder, log);
-    EXPECT_FALSE(store.record("slot").unreadable()) << store.record("slot").problem();
-    EXPECT_EQ(*store.record("slot").get("b"), "[[[[{{{{");
+    device->put("slot", "{\"a\":" + nested32 + ",\"b\":\"[[[[{{{{\"}");
+    auto store = open();
+    EXPECT_FALSE(store->record("slot").unreadable()) << store->record("slot").problem();
+    EXPECT_EQ(*store->record("slot").get("b"), "[[[[{{{{");
 }
 
-TEST_F(StoreTest, MoveAsideKeepsTheBytesUnderTheFirstFreeName) {
-    Store store(folder, log);
-    writeFile("slot.json", "first broken");
-    writeFile("slot.broken-1.json", "older");
-    Record& r = store.record("slot");
+TEST_P(StoreTest, MoveAsideKeepsTheBytesUnderTheFirstFreeName) {
+    auto store = open();
+    device->put("slot", "first broken");
+    device->put("slot.broken-1", "older");
+    Record& r = store->record("slot");
     ASSERT_TRUE(r.unreadable());
 
     EXPECT_TRUE(r.moveAside());
     EXPECT_FALSE(r.unreadable());
     EXPECT_EQ(r.size(), 0u);
-    EXPECT_FALSE(fs::exists(folder / "slot.json"));
-    EXPECT_EQ(bytesOf(folder / "slot.broken-1.json"), "older");
-    EXPECT_EQ(bytesOf(folder / "slot.broken-2.json"), "first broken");
+    EXPECT_EQ(device->names(), (std::set<std::string>{"slot.broken-1", "slot.broken-2"}));
+    EXPECT_EQ(device->bytesOf("slot.broken-1"), "older");
+    EXPECT_EQ(device->bytesOf("slot.broken-2"), "first broken");
 
     r.set("Score", 21);
     ASSERT_TRUE(r.flush());
-    Store again(folder, log);
-    EXPECT_EQ(*again.record("slot").get("Score"), 21);
+    EXPECT_EQ(*open()->record("slot").get("Score"), 21);
 }
 
-// The game saves and clears its slots without looking at unreadable(): neither may destroy a broken file.
-TEST_F(StoreTest, FlushingOrClearingAnUnreadableRecordKeepsTheBrokenBytes) {
-    writeFile("a.json", "{\"Score\":");
-    writeFile("b.json", "{\"Score\":");
-    Store store(folder, log);
-    Record& a = store.record("a");
-    Record& b = store.record("b");
+// The game saves and clears its slots without looking at unreadable(): neither may destroy broken bytes.
+TEST_P(StoreTest, FlushingOrClearingAnUnreadableRecordKeepsTheBrokenBytes) {
+    device->put("a", "{\"Score\":");
+    device->put("b", "{\"Score\":");
+    auto store = open();
+    Record& a = store->record("a");
+    Record& b = store->record("b");
     ASSERT_TRUE(a.unreadable() && b.unreadable());
 
     a.set("Score", 28);
     ASSERT_TRUE(a.flush());
     EXPECT_FALSE(a.unreadable());
-    EXPECT_EQ(bytesOf(folder / "a.broken-1.json"), "{\"Score\":");
+    EXPECT_EQ(device->bytesOf("a.broken-1"), "{\"Score\":");
 
     b.clear();
     EXPECT_FALSE(b.unreadable());
-    EXPECT_FALSE(fs::exists(folder / "b.json"));
-    EXPECT_EQ(bytesOf(folder / "b.broken-1.json"), "{\"Score\":");
+    EXPECT_FALSE(device->bytesOf("b"));
+    EXPECT_EQ(device->bytesOf("b.broken-1"), "{\"Score\":");
 
-    Store again(folder, log);
-    EXPECT_EQ(*again.record("a").get("Score"), 28);
-    EXPECT_EQ(again.record("b").size(), 0u);
-    EXPECT_FALSE(again.record("b").unreadable());
+    auto again = open();
+    EXPECT_EQ(*again->record("a").get("Score"), 28);
+    EXPECT_EQ(again->record("b").size(), 0u);
+    EXPECT_FALSE(again->record("b").unreadable());
 }
 
-TEST_F(StoreTest, ARefusedNameIsAnEmptyRecordThatNeverWrites) {
-    Store store(folder, log);
-    fs::create_directories(folder);
-    std::string absolute = (base / "outside").string();
+TEST_P(StoreTest, ARefusedNameIsAnEmptyRecordThatNeverWrites) {
+    auto store = open();
     for (const std::string& name :
          {std::string("../x"), std::string(), std::string("a/b"), std::string("a.b"), std::string("x y"),
-          absolute, std::string("slot\n")}) {
+          std::string("/tmp/outside"), std::string("slot\n")}) {
         SCOPED_TRACE(name);
         int warningsBefore = log.warnings();
-        Record& r = store.record(name);
+        Record& r = store->record(name);
         EXPECT_EQ(log.warnings(), warningsBefore + 1);
         EXPECT_EQ(r.size(), 0u);
         r.set("Score", 7);
         EXPECT_FALSE(r.flush());
         EXPECT_FALSE(r.moveAside());
         r.clear();
-        EXPECT_TRUE(store.fileOf(name).empty());
     }
-    store.flushAll();
-    EXPECT_TRUE(filesIn(folder).empty());
-    EXPECT_EQ(filesIn(base), std::set<std::string>{"saves"});
-    EXPECT_EQ(filesIn(base / "saves"), std::set<std::string>{"game"});
+    store->flushAll();
+    EXPECT_TRUE(device->names().empty());
 }
 
-TEST_F(StoreTest, ValuesThatCannotReadBackAsWrittenAreRefused) {
-    Store store(folder, log);
-    Record& r = store.record("slot");
+TEST_P(StoreTest, ValuesThatCannotReadBackAsWrittenAreRefused) {
+    auto store = open();
+    Record& r = store->record("slot");
     r.set("v", 1);
     // A record is one level, so its values may nest 31 levels deep.
     json deepest = json::array();
@@ -279,37 +317,88 @@ TEST_F(StoreTest, ValuesThatCannotReadBackAsWrittenAreRefused) {
     // The deepest value a record can hold still reads back.
     r.set("v", deepest);
     ASSERT_TRUE(r.flush());
-    Store again(folder, log);
-    EXPECT_EQ(*again.record("slot").get("v"), deepest);
+    EXPECT_EQ(*open()->record("slot").get("v"), deepest);
 }
 
-TEST_F(StoreTest, AFlushOverTheSizeLimitFailsAndLeavesTheFileAsItWas) {
-    Store store(folder, log);
-    Record& r = store.record("slot");
+TEST_P(StoreTest, AFlushOverTheSizeLimitFailsAndLeavesTheBytesAsTheyWere) {
+    auto store = open();
+    Record& r = store->record("slot");
     r.set("Score", 7);
     ASSERT_TRUE(r.flush());
-    std::string before = bytesOf(store.fileOf("slot"));
+    auto before = device->bytesOf("slot");
 
     r.set("big", std::string(Record::kMaxBytes, 'x'));
     EXPECT_FALSE(r.flush());
-    EXPECT_EQ(bytesOf(store.fileOf("slot")), before);
-    EXPECT_EQ(filesIn(folder), std::set<std::string>{"slot.json"});
+    EXPECT_EQ(device->bytesOf("slot"), before);
+    EXPECT_EQ(device->names(), std::set<std::string>{"slot"});
 
     r.remove("big");
     EXPECT_TRUE(r.flush());
 }
 
-TEST_F(StoreTest, AWriteThatFailsReturnsFalseAndKeepsTheData) {
-    // A file where the folder should be: the folder cannot be made.
-    fs::create_directories(folder.parent_path());
-    std::ofstream(folder) << "in the way";
-    Store store(folder, log);
-    Record& r = store.record("slot");
+TEST_P(StoreTest, AWriteThatFailsReturnsFalseAndKeepsTheData) {
+    device->breakWrites();
+    auto store = open();
+    Record& r = store->record("slot");
     EXPECT_FALSE(r.unreadable());
     r.set("Score", 7);
     EXPECT_FALSE(r.flush());
     EXPECT_EQ(*r.get("Score"), 7);
     EXPECT_GE(log.warnings(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreTest,
+                         ::testing::Values(MakeDevice([] { return std::make_unique<Folder>(); }),
+                                           MakeDevice([] { return std::make_unique<Memory>(); })),
+                         [](const ::testing::TestParamInfo<MakeDevice>& kind) {
+                             return kind.index == 0 ? "Files" : "Memory";
+                         });
+
+// A crash between writing the temporary file and renaming it over the record leaves the whole temporary
+// file beside the previous record; the record reads back as it was, and the next write takes the leftover
+// away.
+TEST(FileStoreTest, ALeftoverTemporaryFileOfACrashIsIgnoredAndReplaced) {
+    Folder device;
+    Log log;
+    FileStore store(device.folder, log);
+    Record& r = store.record("slot");
+    r.set("Score", 7);
+    r.set("HIT_ID_ARR", slotTable());
+    ASSERT_TRUE(r.flush());
+    std::ofstream(device.folder / "slot.json.tmp") << R"({"Score":14})";
+
+    {
+        FileStore afterCrash(device.folder, log);
+        Record& back = afterCrash.record("slot");
+        EXPECT_FALSE(back.unreadable());
+        EXPECT_EQ(*back.get("Score"), 7);
+    }
+    r.set("Score", 21);
+    ASSERT_TRUE(r.flush());
+    EXPECT_EQ(device.names(), std::set<std::string>{"slot"});
+    EXPECT_EQ(*FileStore(device.folder, log).record("slot").get("Score"), 21);
+    EXPECT_EQ(log.warnings(), 0);
+}
+
+TEST(FileStoreTest, TheFolderIsMadeByTheFirstWriteAndNothingLeavesIt) {
+    Folder device;
+    Log log;
+    log.setSink([](LogLevel, const std::string&) {});
+    FileStore store(device.folder, log);
+    store.record("slot");
+    EXPECT_FALSE(fs::exists(device.folder)) << "opening makes no folder";
+    store.record("../outside").set("Score", 7);
+    EXPECT_FALSE(store.record("../outside").flush());
+    EXPECT_FALSE(fs::exists(device.folder)) << "a refused name makes no folder";
+    EXPECT_TRUE(store.fileOf("../outside").empty());
+
+    store.record("slot").set("Score", 7);
+    ASSERT_TRUE(store.record("slot").flush());
+    EXPECT_EQ(store.fileOf("slot"), device.folder / "slot.json");
+    EXPECT_TRUE(fs::exists(store.fileOf("slot")));
+    std::set<std::string> top;
+    for (auto& e : fs::directory_iterator(device.base)) top.insert(e.path().filename().string());
+    EXPECT_EQ(top, std::set<std::string>{"saves"});
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -18,8 +16,6 @@
 
 namespace km::play {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Into the fixture level's first room with the key in the panel, then left and entered again so its slot
 // holds the game.
@@ -44,21 +40,18 @@ wait 500
 
 struct Damage {
     const char* name;
-    std::function<void(LevelEngine&, const fs::path& store)> apply;
+    std::function<void(LevelEngine&, MemoryStore::Device& device)> apply;
     double thenWaitMs;
     const char* found;  // part of the fault; empty: no fault
 };
 
 class Checks : public ::testing::TestWithParam<Damage> {
 protected:
-    Checks() : store(fs::temp_directory_path() / ("km-checks-" + std::string(GetParam().name))) {
-        fs::remove_all(store);
-        fs::create_directories(store);
+    Checks() {
         std::string error;
         library = test::fixtureLibrary(&error);
         EXPECT_EQ(error, "");
     }
-    ~Checks() override { fs::remove_all(store); }
 
     // Runs the lines as one scenario under the checks; the fault of the first failing command, or "".
     std::string play(scenario::Session& session, const std::string& text) {
@@ -69,20 +62,20 @@ protected:
         return "";
     }
 
-    fs::path store;
     Library library;
     std::ostringstream out;
 };
 
 TEST_P(Checks, FindTheDamage) {
-    scenario::Session session(library, scenario::shellStarter(test::makeFixtureLevel), store, out, false);
+    scenario::Session session(library, scenario::shellStarter(test::makeFixtureLevel), std::nullopt, out,
+                              false);
     GameChecks checks;
     session.setWatch(&checks);
     ASSERT_FALSE(session.start("checks"));
     ASSERT_EQ(play(session, kIntoRoom), "") << "the checks find fault with plain play";
     auto* level = dynamic_cast<LevelEngine*>(session.game().runningLevel());
     ASSERT_NE(level, nullptr);
-    GetParam().apply(*level, store);
+    GetParam().apply(*level, *session.memoryDevice());
     std::string fault = play(session, "wait " + std::to_string(int(GetParam().thenWaitMs)));
     std::string found = GetParam().found;
     if (found.empty()) {
@@ -108,15 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                0, "the panel shows item 4 on slot 3"},
         Damage{"IconOffItsSlot", [](LevelEngine& l, auto&) { l.GME_PAN_CLIP->at("md1").setX(10); }, 0,
                "does not show item 1 on slot 0"},
-        Damage{"SlotChangedOnTheDevice",
-               [](LevelEngine&, const fs::path& store) {
-                   std::ofstream(store / "Kestrelmoor-01.json") << R"({"Score": 7})";
-               },
-               0, "not what the game wrote"},
         Damage{
-            "SlotUnreadable",
-            [](LevelEngine&, const fs::path& store) { std::ofstream(store / "Kestrelmoor-01.json") << "{"; },
-            0, "does not read back"}),
+            "SlotChangedOnTheDevice",
+            [](LevelEngine&, MemoryStore::Device& device) { device["Kestrelmoor-01"] = R"({"Score": 7})"; },
+            0, "not what the game wrote"},
+        Damage{"SlotUnreadable",
+               [](LevelEngine&, MemoryStore::Device& device) { device["Kestrelmoor-01"] = "{"; }, 0,
+               "does not read back"}),
     [](const auto& d) { return std::string(d.param.name); });
 
 }  // namespace

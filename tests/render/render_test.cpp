@@ -426,6 +426,72 @@ TEST_F(RenderTest, TextFieldsShowTheirCurrentTextAndRotatedTextTurns) {
     EXPECT_GT(turned.height(), 4 * turned.width());
 }
 
+// [SECTION] pressed buttons
+
+// A button is drawn a shade darker while the pointer that went down on it stays down, and only an armed one
+// (the hand and a listener); nothing of the clip itself changes.
+TEST_F(RenderTest, HeldButtonIsDrawnDarkerUntilThePointerComesUp) {
+    { SymbolBuilder(lib, "Face", 1).layer(graphic({rect({0, 0, 40, 40}, 0xc0c0c0ff)})); }
+    { SymbolBuilder(lib, "Scene", 1).layer(instance("face", "Face", 1, 1, 20, 20)); }
+    struct Case {
+        const char* what;
+        bool hand, listener;
+        Point down;
+        bool darker;
+    };
+    const Case cases[] = {
+        {"armed, held on its picture", true, true, {40, 40}, true},
+        {"armed, the press beside it", true, true, {100, 100}, false},
+        {"a listener without the hand", false, true, {40, 40}, false},
+        {"the hand without a listener", true, false, {40, 40}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        start();
+        Owner owner;
+        Clip& face = clip->at("face");
+        face.setHandCursor(k.hand);
+        if (k.listener) face.on(PointerType::Press, "press", owner, [](const PointerEvent&) {});
+        const std::uint32_t up = draw().at(40, 40);
+        EXPECT_EQ(red(up), 0xc0);
+        stage->pointerDown(k.down);
+        const std::uint32_t held = draw().at(40, 40);
+        if (k.darker) {
+            EXPECT_LT(red(held), 0xc0 * 85 / 100);
+            EXPECT_GT(red(held), 0xc0 / 2);
+            EXPECT_EQ(alphaOf(held), 0xff);
+            EXPECT_EQ(draw().at(10, 10), kBackgroundArgb);  // the shade stays on the button
+        } else {
+            EXPECT_EQ(held, up);
+        }
+        EXPECT_EQ(face.x(), 20);
+        stage->pointerUp(k.down);
+        EXPECT_EQ(draw().at(40, 40), up);
+    }
+}
+
+// A press on a part of a button darkens the whole button, the armed clip nearest the part.
+TEST_F(RenderTest, PressOnAPartOfAButtonDarkensTheWholeButton) {
+    {
+        SymbolBuilder(lib, "Button", 1)
+            .layer(graphic({rect({0, 0, 60, 30}, 0x3050a0ff)}))
+            .layer(graphic({rect({40, 5, 15, 20}, 0xe0e0e0ff)}));
+    }
+    { SymbolBuilder(lib, "Scene", 1).layer(instance("btn", "Button", 1, 1, 10, 10)); }
+    start();
+    Owner owner;
+    Clip& button = clip->at("btn");
+    button.setHandCursor(true);
+    button.on(PointerType::Click, "tap", owner, [](const PointerEvent&) {});
+    const Image up = draw();
+    stage->pointerDown({57, 25});  // on the light part
+    const Image held = draw();
+    EXPECT_LT(blue(held.at(20, 25)), blue(up.at(20, 25)));  // the rest of the button too
+    EXPECT_LT(red(held.at(57, 25)), red(up.at(57, 25)));
+    stage->pointerMove({150, 110});  // the finger slides off and is still down
+    EXPECT_LT(blue(draw().at(20, 25)), blue(up.at(20, 25)));
+}
+
 // [SECTION] glow filters
 
 class GlowTest : public RenderTest {

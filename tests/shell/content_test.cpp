@@ -80,6 +80,28 @@ TEST(ShellContent, LevelButtonsHaveAnOpenAndALockedLook) {
     for (const char* name : {"L1", "L2", "L3"}) EXPECT_EQ(main->at(name).totalFrames(), 2) << name;
 }
 
+// Each open card shows its own level's picture, LevelThumb{n}, and a locked card shows none.
+TEST(ShellContent, EachOpenLevelCardShowsItsOwnLevelsPicture) {
+    Stage stage(gameLibrary());
+    ClipPtr main = stage.create("Main");
+    main->gotoAndStop("a4");
+    auto thumbsOn = [](const Clip& card) {
+        std::vector<std::string> names;
+        for (const auto& child : card.children())
+            if (child->symbol() && child->symbol()->name.rfind("LevelThumb", 0) == 0)
+                names.push_back(child->symbol()->name);
+        return names;
+    };
+    for (int n = 1; n <= 3; ++n) {
+        Clip& card = main->at("L" + std::to_string(n));
+        card.gotoAndStop(1);
+        EXPECT_EQ(thumbsOn(card), std::vector<std::string>{"LevelThumb" + std::to_string(n)}) << "L" << n;
+        card.gotoAndStop(2);
+        EXPECT_TRUE(thumbsOn(card).empty()) << "L" << n << " locked";
+    }
+    EXPECT_EQ(stage.log().contentErrors(), 0);
+}
+
 // The shell pauses the curtain only on its running span, frames 2 to 75, and rests it on frame 1.
 TEST(ShellContent, CurtainRunsFromFrame2To75) {
     Stage stage(gameLibrary());

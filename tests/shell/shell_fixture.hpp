@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,13 +42,12 @@ class ShellTest : public ::testing::Test {
 protected:
     using Mode = SimulatedAds::Mode;
 
-    ~ShellTest() override { std::filesystem::remove_all(storeDir); }
     void TearDown() override { contentErrors.failOnAny(); }
 
     // Starts the app with the ads in that mode.
     void start(Mode mode = Mode::Fill) {
         ads.setMode(mode);
-        stage.dispatch("start", [&] { shell.start(); });
+        app.start();
     }
 
     // [SECTION] time
@@ -76,20 +74,9 @@ protected:
         ASSERT_TRUE(c->bounds()) << path << " has no bounds";
         tapAt(stage, centreOf(*c));
     }
-    void key(Key k) {
-        KeyEvent e{k};
-        stage.dispatch("key", [&] { lifecycle.keyPressed.emit(e); });
-        if (k == Key::Back && !e.defaultPrevented) lifecycle.exit();  // the back key's own action
-    }
-    void deactivate() {
-        stage.dispatch("deactivate", [&] { lifecycle.deactivated.emit(); });
-    }
-    void activate() {
-        stage.dispatch("activate", [&] {
-            lifecycle.stageActivated.emit();
-            lifecycle.activated.emit();
-        });
-    }
+    void key(Key k) { lifecycle.notifyKey(k); }
+    void deactivate() { lifecycle.notifyDeactivate(); }
+    void activate() { lifecycle.notifyActivate(); }
 
     // [SECTION] walks through the menus
     void toPlayPage() {
@@ -119,9 +106,7 @@ protected:
         stage.dispatch("door", [&] {
             shell.LevelCompletbg = true;
             shell.Main_DisabledFunc();
-            shell.ADSCLIP->setVisible(true);
-            shell.ADSCLIP->gotoAndStop("a2");
-            shell.ADS_SUBCLIP->gotoAndPlay("a2");
+            shell.startLevelEndBreak();
         });
     }
     // The clip plays on from the frame where it was stopped, not from anywhere else.
@@ -134,11 +119,9 @@ protected:
     void expectContentError(const std::string& part) { contentErrors.expect(part); }
 
     ContentErrors contentErrors;
-    std::filesystem::path storeDir =
-        std::filesystem::temp_directory_path() /
-        ("km-shell-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    MemoryStore::Device saves;
     LevelCalls levels;
-    GameApp app{gameLibrary(), storeDir,
+    GameApp app{gameLibrary(), saves,
                 [this](MainClass&, int n, ClipPtr) { return std::make_unique<RecordingLevel>(n, levels); },
                 contentErrors};
     Stage& stage = app.stage;

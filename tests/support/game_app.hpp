@@ -6,16 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/services/ads_simulated.hpp"
 #include "platform/display/stage.hpp"
-#include "platform/services/store.hpp"
 #include "platform/headless/fakes.hpp"
-#include "shell/main_class.hpp"
+#include "platform/services/ads_simulated.hpp"
+#include "platform/services/memory_store.hpp"
+#include "shell/game.hpp"
 
 namespace km::test {
 
@@ -42,22 +41,25 @@ struct ContentErrors {
     }
 };
 
-// One run of the app. The store's folder outlives it, as a device's does.
+// One run of the app, built by the game's one builder on headless services and simulated ads. The store's
+// device outlives it, as a phone's storage does. start() starts the game as the desktop program does.
 struct GameApp {
-    GameApp(const Library& library, const std::filesystem::path& storeDir, LevelFactory levels,
-            ContentErrors& errors)
-        : stage(library), store(storeDir, stage.log()), shell(stage, services, std::move(levels)) {
+    GameApp(const Library& library, MemoryStore::Device& saves, LevelFactory levels, ContentErrors& errors)
+        : stage(library), store(saves, stage.log()), game(stage, services, std::move(levels)) {
         errors.sinkOf(stage);
     }
+    void start() { game.start(); }
+
     Stage stage;
-    Lifecycle lifecycle;
+    Lifecycle lifecycle{stage};
     SimulatedAds ads{stage, SimulatedAds::Settings{}};
-    Store store;
+    MemoryStore store;
     FakeNetwork network;
     FakeBrowser browser;
     FakeSound sound;
     Services services{lifecycle, network, browser, sound, ads, store};
-    MainClass shell;
+    Game game;
+    MainClass& shell = game.shell();
 };
 
 // The clip below `root` by its dotted path of instance names, or null.
@@ -86,7 +88,8 @@ inline void tapAt(Stage& stage, Point p) {
 }
 
 // Frames pass until `done` holds; the test fails naming `what` after `withinMs`.
-inline void runUntil(Stage& stage, const std::function<bool()>& done, const std::string& what, double withinMs) {
+inline void runUntil(Stage& stage, const std::function<bool()>& done, const std::string& what,
+                     double withinMs) {
     double end = stage.nowMs() + withinMs;
     while (!done()) {
         if (stage.nowMs() > end) {

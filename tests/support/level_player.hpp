@@ -1,8 +1,8 @@
 // A player of one level: the real shell on headless services and simulated ads, walked from the loader
 // through the menus (unlocking the level when it is locked) to the level's play page, and the things a
 // player does there (tap, open a zoom shot, walk, pick up, press, drag and drop an item, wait for a label).
-// The engine's fixture level and the game's levels derive their test fixtures from it. The store's folder
-// outlives restart(), as a device's does.
+// The engine's fixture level and the game's levels derive their test fixtures from it. The store's device
+// outlives restart(), as a phone's storage does.
 //
 // [SECTION] the app and the way into the level
 // [SECTION] time
@@ -12,10 +12,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -40,7 +38,6 @@ public:
     using Mode = SimulatedAds::Mode;
 
     explicit LevelPlayer(LevelUnderTest what) : what_(std::move(what)) {}
-    ~LevelPlayer() override { std::filesystem::remove_all(storeDir); }
     void TearDown() override { contentErrors.failOnAny(); }
 
     // [SECTION] the app and the way into the level
@@ -49,10 +46,10 @@ public:
     void startLevel(Mode mode = Mode::NoFill) {
         const Library& library = what_.library();
         ASSERT_TRUE(library.find("Main")) << "the content did not load";
-        app = std::make_unique<GameApp>(library, storeDir, what_.levels(), contentErrors);
+        app = std::make_unique<GameApp>(library, saves, what_.levels(), contentErrors);
         app->ads.setMode(mode);
         app->network.list = networkBefore_.list;
-        app->stage.dispatch("start", [&] { app->shell.start(); });
+        app->start();
         until([&] { return screen() == "a2"; }, "the play page");
         if (app->ads.fullScreenUp()) app->ads.closeAd();
         tapMain("play_btn");
@@ -168,6 +165,19 @@ public:
     }
     // Taps the trigger of zoom shot n's close-up.
     void trigger(int n) { tap(closeUp(n) + ".clickmc"); }
+    // Opens zoom shot n, taps its trigger and lets the close-up come to `rest`.
+    void openByTrigger(int n, const std::string& rest = "a2") {
+        openZoom(n);
+        trigger(n);
+        untilLabel(closeUp(n), rest);
+    }
+    // Taps the buttons (or dials) of zoom shot n's close-up in order, each after the last one's feedback.
+    void pressButtons(int n, const std::vector<int>& buttons) {
+        for (int b : buttons) {
+            tap(closeUp(n) + ".c" + std::to_string(b));
+            wait(400);
+        }
+    }
     void down() { tap("DownBtn"); }
     void goRight() {
         tap("RightBtn");
@@ -212,7 +222,63 @@ public:
         wait(600);
     }
 
+    // Pressing the item's icon opens the window on `frame` and starts no drag; closing it leaves the item.
+    void expectOnlyLookedAt(int item, int frame) {
+        SCOPED_TRACE("item " + std::to_string(item));
+        press(item);
+        stage().pointerMove({300, 200});
+        frames(3);
+        EXPECT_FALSE(engine()->PAN_PRESSED);
+        EXPECT_TRUE(engine()->icon(item).visible());
+        release();
+        EXPECT_EQ(engine()->windowFrame(), frame);
+        tap("CloseBtn");
+        EXPECT_TRUE(inPanel(item));
+    }
+    // A puzzle whose preconditions are not all set takes its right input and stays as it was.
+    struct Unready {
+        const char* name;
+        int room, zoom;
+        bool nested;             // behind a trigger
+        std::vector<int> taps;   // the solution, button by button (a dial once per step)
+        int solved;              // the flag solving it would set
+        std::vector<int> flags;  // preconditions set beforehand (one of two)
+    };
+    void expectUnsolvedByTheRightInput(const Unready& u) {
+        ASSERT_NO_FATAL_FAILURE(startNewGame());
+        for (int j : u.flags) engine()->setFlag(j);
+        goToRoom(u.room);
+        if (u.nested) {
+            openByTrigger(u.zoom);
+        } else {
+            openZoom(u.zoom);
+        }
+        std::string at = label(closeUp(u.zoom));
+        pressButtons(u.zoom, u.taps);
+        wait(1000);
+        EXPECT_EQ(flagOf(u.solved), 0);
+        EXPECT_EQ(label(closeUp(u.zoom)), at);
+        EXPECT_TRUE(gateOpen());
+    }
+
+    // The item was dropped but nothing took it: it is back in the panel, its icon showing.
+    void expectBackInPanel(int item) {
+        EXPECT_TRUE(inPanel(item)) << "item " << item;
+        EXPECT_TRUE(engine()->icon(item).visible()) << "item " << item;
+    }
+
     // [SECTION] shortcuts (state a test starts from)
+
+    // A new game given these flags and saved in room `k`, continued after a restart (the ads filling).
+    void continueWith(std::initializer_list<int> flags, int k = 1) {
+        ASSERT_NO_FATAL_FAILURE(startNewGame());
+        setFlags(flags);
+        goToRoom(k);
+        stage().dispatch("save", [&] { engine()->SAVE_FUN(); });
+        ASSERT_NO_FATAL_FAILURE(restart(Mode::Fill));
+        ASSERT_EQ(clip("LOADBTN")->currentFrame(), 2);
+        continueGame();
+    }
 
     // Puts items into the panel as if picked up, newest last in the list.
     void give(std::initializer_list<int> items) {
@@ -229,14 +295,10 @@ public:
     void expectContentError(const std::string& part) { contentErrors.expect(part); }
 
     ContentErrors contentErrors;
-    // One folder per test, apart from the tests that ctest runs at the same time in other processes.
-    std::filesystem::path storeDir =
-        std::filesystem::temp_directory_path() /
-        ("km-level-test-" + std::to_string(::getpid()) + "-" + std::to_string(++tests_));
+    MemoryStore::Device saves;  // the device's storage: it outlives restarts of the app
     std::unique_ptr<GameApp> app;
 
 private:
-    static inline int tests_ = 0;
     LevelUnderTest what_;
     FakeNetwork networkBefore_;  // the network a test sets before the app starts
 };

@@ -105,17 +105,13 @@ protected:
         auto loaded = loadLibraryText(kContent, "session.jsonc");
         EXPECT_TRUE(loaded.library) << loaded.error;
         if (loaded.library) library = std::move(*loaded.library);
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 ("scenario-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
     }
-    ~ScenarioSession() override { std::filesystem::remove_all(folder); }
 
     Outcome run(const std::string& text, bool trace = false, GameStarter starter = scripted()) {
         auto parsed = parseScript(text, "t.scn");
         EXPECT_TRUE(parsed.script) << parsed.error.line << ": " << parsed.error.message;
         if (!parsed.script) return {false, parsed.error.line, parsed.error.message};
-        Session session(library, std::move(starter), folder, out, trace);
+        Session session(library, std::move(starter), std::nullopt, out, trace);
         return session.run(*parsed.script);
     }
     static GameStarter scripted() {
@@ -133,7 +129,6 @@ protected:
     }
 
     Library library;
-    std::filesystem::path folder;
     std::ostringstream out;
 };
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -24,8 +25,9 @@
 // [SECTION] playing lines
 // [SECTION] the state and the actions of a state
 // [SECTION] the states seen, shared by the processes
+// [SECTION] the graph as the log holds it
 // [SECTION] exploring
-// [SECTION] the graph
+// [SECTION] the report
 
 namespace km::explore {
 
@@ -37,11 +39,16 @@ using Lines = std::vector<std::string>;
 
 // [SECTION] playing lines
 
-constexpr double kChunkMs = 100;         // the game runs on in steps of this while it settles
-constexpr int kQuietChunks = 3;          // at rest when nothing has moved for this many steps
-constexpr double kSettleMs = 30000;      // more than any animation of the game
-constexpr double kTimedPressMs = 15000;  // a puzzle whose right moment comes round (the cuckoo's button)
-constexpr int kMostPresses = 64;
+constexpr int kChunkMs = 100;         // the game runs on in steps of this while it settles
+constexpr int kQuietChunks = 3;       // at rest when nothing has moved for this many steps
+constexpr int kSettleMs = 30000;      // more than any animation of the game
+constexpr int kTimedPressMs = 15000;  // a puzzle whose right moment comes round (the cuckoo's button)
+constexpr int kMostPresses = 64;      // of one puzzle's answer
+constexpr int kMostPickups = 8;       // taken in view after one action
+
+LevelEngine* levelOf(Session& s) {
+    return dynamic_cast<LevelEngine*>(s.game().runningLevel());
+}
 
 // The frames between commands count for the gate check; the rest of the checks run once an action is over.
 class FramesOnly : public scenario::Watch {
@@ -54,10 +61,6 @@ public:
 private:
     play::GameChecks& checks_;
 };
-
-LevelEngine* levelOf(Session& s) {
-    return dynamic_cast<LevelEngine*>(s.game().runningLevel());
-}
 
 // Plays scenario lines and keeps them, so that what an action did can be replayed line for line.
 class Player {
@@ -74,37 +77,33 @@ public:
         return std::nullopt;
     }
 
-    // Lets the game run until it rests: the gate open, no full-screen ad, no tween, no clip of the level
-    // playing. Kept as one wait, which replays the same frames.
+    // Lets the game run until it rests: the gate open, no full-screen ad, nothing moving. Kept as one wait,
+    // which replays the same frames.
     std::optional<std::string> settle() {
-        double waited = 0;
-        int quiet = 0;
+        int waited = 0, quiet = 0;
         while (true) {
             if (s_.exited()) return "the app exited";
-            if (resting()) {
-                if (++quiet >= kQuietChunks) break;
-            } else {
-                quiet = 0;
-            }
+            quiet = resting() ? quiet + 1 : 0;
+            if (quiet >= kQuietChunks) break;
             if (waited >= kSettleMs) {
                 if (!gateOpen()) return "the input stays closed";
                 break;  // something plays on for ever with the input open: at rest enough
             }
-            if (auto failed = run("wait " + std::to_string(int(kChunkMs)), false)) return failed;
+            if (auto failed = run("wait " + std::to_string(kChunkMs), false)) return failed;
             waited += kChunkMs;
         }
-        if (waited > 0) played_.push_back("wait " + std::to_string(int(waited)));
+        if (waited > 0) played_.push_back("wait " + std::to_string(waited));
         return std::nullopt;
     }
 
-    // Waits, in the same steps, until `ready` holds or `ms` have passed.
-    std::optional<std::string> waitFor(const std::function<bool()>& ready, double ms) {
-        double waited = 0;
+    // Waits in the same steps until `ready` holds or `ms` have passed.
+    std::optional<std::string> waitFor(const std::function<bool()>& ready, int ms) {
+        int waited = 0;
         while (!ready() && waited < ms) {
-            if (auto failed = run("wait " + std::to_string(int(kChunkMs)), false)) return failed;
+            if (auto failed = run("wait " + std::to_string(kChunkMs), false)) return failed;
             waited += kChunkMs;
         }
-        if (waited > 0) played_.push_back("wait " + std::to_string(int(waited)));
+        if (waited > 0) played_.push_back("wait " + std::to_string(waited));
         return std::nullopt;
     }
 
@@ -116,10 +115,7 @@ public:
     Lines take() { return std::exchange(played_, {}); }
 
 private:
-    bool resting() {
-        if (!gateOpen() || s_.ads().fullScreenUp() || s_.stage().runningTweens() > 0) return false;
-        return !play::animating(s_.stage());
-    }
+    bool resting() { return gateOpen() && !s_.ads().fullScreenUp() && !play::animating(s_.stage()); }
 
     Session& s_;
     Lines played_;
@@ -127,13 +123,15 @@ private:
 
 // [SECTION] the state and the actions of a state
 
-std::string listOf(const std::vector<int>& v) {
+std::string listOf(std::vector<int> v, bool sorted = false) {
+    if (sorted) std::sort(v.begin(), v.end());
     std::string out;
     for (int x : v) out += (out.empty() ? "" : ",") + std::to_string(x);
     return out.empty() ? "-" : out;
 }
 
-// What decides what the player can still do, in words.
+// What decides what the player can still do, in words. The panel counts as the items it holds: their order
+// only decides which page shows them.
 std::string stateKey(const LevelEngine& l) {
     std::vector<int> flags, taken, complete;
     for (int j = 1; j <= l.def.flags; ++j)
@@ -153,11 +151,8 @@ std::string stateKey(const LevelEngine& l) {
     if (l.DOWN_CLIP) view += " in " + l.DOWN_CLIP->name() + " at " + l.DOWN_CLIP->currentLabel();
     if (int w = l.windowFrame()) view += " window " + std::to_string(w);
     if (l.GAME_LEVEL->currentLabel() == "FinalPage") view = "final page";
-    // The panel as the items it holds: their order only decides which page shows them.
-    std::vector<int> panel = l.GME_ARRAY;
-    std::sort(panel.begin(), panel.end());
     return view + " | flags " + listOf(flags) + " | taken " + listOf(taken) + " | done " + listOf(complete) +
-           " | panel " + listOf(panel);
+           " | panel " + listOf(l.GME_ARRAY, true);
 }
 
 bool doorOpened(const LevelEngine& l) {
@@ -174,64 +169,94 @@ std::optional<Point> showIcon(Session& s, Player& p, int item) {
     for (const char* arrow : {"Up_Arr", "Down_Arr"}) {
         for (int page = 0; page <= 9; ++page) {
             LevelEngine* l = levelOf(s);
-            if (!l) return std::nullopt;
+            if (!l || !l->GME_PAN_CLIP) return std::nullopt;
             if (auto spot = play::iconSpot(s.stage(), *l, item)) return spot->at;
-            ClipPtr pan = l->levelChild("PAN_MC");
-            ClipPtr button = pan ? pan->child(arrow) : nullptr;
             double before = l->GME_PAN_CLIP->y();
-            if (!button || p.run(std::string("tap @level.PAN_MC.") + arrow) || p.settle())
-                return std::nullopt;
+            if (p.run(std::string("tap @level.PAN_MC.") + arrow) || p.settle()) return std::nullopt;
             if (l->GME_PAN_CLIP->y() == before) break;  // the last page that way
         }
     }
     return std::nullopt;
 }
 
+// Takes what the view offers to pick up, as a player who sees an item takes it.
+std::optional<std::string> pickUpInView(Session& s, Player& p) {
+    for (int n = 0; n < kMostPickups; ++n) {
+        LevelEngine* l = levelOf(s);
+        ClipPtr main = s.game().mainTimeline();
+        if (!l || !main || l->windowFrame()) return std::nullopt;
+        std::optional<play::Spot> pickup;
+        for (auto& c : play::armedClips(*l->GAME_LEVEL)) {
+            if (!c->hasListener(PointerType::Click, "S_CLIP_FUN") &&
+                !c->hasListener(PointerType::Click, "SM_CLIP_FUN"))
+                continue;
+            if (auto at = play::reachablePoint(s.stage(), *c)) {
+                pickup = play::Spot{c, *at};
+                break;
+            }
+        }
+        if (!pickup) return std::nullopt;
+        if (auto f = p.run(play::tapLine(s.stage(), *main, *pickup))) return f;
+        if (auto f = p.settle()) return f;
+    }
+    return std::nullopt;
+}
+
+// Every action of the state the session stands in, by a label that names it.
 std::vector<Action> actionsHere(Session& here) {
     std::vector<Action> out;
     LevelEngine* l = levelOf(here);
     ClipPtr main = here.game().mainTimeline();
-    if (!l || !main) return out;
+    if (!l || !main || doorOpened(*l)) return out;
     Stage& stage = here.stage();
-    int number = l->def.number;
-    // Taps on what is armed in the level, apart from what leads out of it or only moves the panel.
+    auto then = [](std::optional<std::string> failed, Session& s, Player& p) {
+        if (!failed) failed = p.settle();
+        if (!failed) failed = pickUpInView(s, p);
+        return failed;
+    };
+    // Taps on what is armed (with the window open, only in the window), apart from what leads out of the
+    // level or only moves the panel.
     static const std::set<std::string> aside = {"HOME_BTN", "HINT_BTN", "rateBtn", "Up_Arr", "Down_Arr"};
+    bool window = l->windowFrame() != 0;
+    ClipPtr windowClip = l->levelChild("IN_WIN_PAN");
     for (auto& spot : play::armedSpots(stage, *l->GAME_LEVEL)) {
         if (aside.contains(spot.clip->name()) || spot.clip->parent() == l->GME_PAN_CLIP.get()) continue;
+        bool inWindow = spot.clip->name() == "CloseBtn";
+        for (const Clip* c = spot.clip.get(); c && !inWindow; c = c->parent())
+            inWindow = c == windowClip.get();
+        if (window && !inWindow) continue;
         std::string line = play::tapLine(stage, *main, spot);
-        out.push_back({line, [line](Session&, Player& p) {
-                           if (auto f = p.run(line)) return f;
-                           return p.settle();
-                       }});
+        out.push_back({line, [line, then](Session& s, Player& p) { return then(p.run(line), s, p); }});
     }
     // Each item of the panel: a tap (an inspectable item opens the window), a drop on each drop area.
     auto areas = play::dropAreas(*l->GAME_LEVEL);
-    for (int item : l->GME_ARRAY) {
+    std::vector<int> items = l->GME_ARRAY;
+    std::sort(items.begin(), items.end());
+    for (int item : items) {
         std::string name = "item " + std::to_string(item);
-        out.push_back({"tap " + name, [item](Session& s, Player& p) -> std::optional<std::string> {
-                           auto at = showIcon(s, p, item);
-                           if (!at) return std::nullopt;  // out of reach: nothing happens
-                           if (auto f =
-                                   p.run("tapat " + play::coordinate(at->x) + " " + play::coordinate(at->y)))
-                               return f;
-                           return p.settle();
-                       }});
+        out.push_back(
+            {"tap " + name, [item, then](Session& s, Player& p) -> std::optional<std::string> {
+                 auto at = showIcon(s, p, item);
+                 if (!at) return std::nullopt;  // out of reach: nothing happens
+                 return then(p.run("tapat " + play::coordinate(at->x) + " " + play::coordinate(at->y)), s, p);
+             }});
         for (auto& area : areas) {
             std::string label = "drop " + name + " on " + area.clip->path();
             Point to = area.at;
-            out.push_back({label, [item, to, label](Session& s, Player& p) -> std::optional<std::string> {
-                               auto at = showIcon(s, p, item);
-                               if (!at) return std::nullopt;
-                               for (auto& line : play::dragLines(*at, to, label))
-                                   if (auto f = p.run(line)) return f;
-                               return p.settle();
-                           }});
+            out.push_back(
+                {label, [item, to, label, then](Session& s, Player& p) -> std::optional<std::string> {
+                     auto at = showIcon(s, p, item);
+                     if (!at) return std::nullopt;
+                     for (auto& line : play::dragLines(*at, to, label))
+                         if (auto f = p.run(line)) return f;
+                     return then(std::nullopt, s, p);
+                 }});
         }
     }
     // The armed puzzle, solved by its answer; a puzzle whose moment comes round is waited for.
     if (l->armedPuzzle()) {
         out.push_back(
-            {"solve the puzzle", [](Session& s, Player& p) -> std::optional<std::string> {
+            {"solve the puzzle", [then](Session& s, Player& p) -> std::optional<std::string> {
                  for (int press = 0; press < kMostPresses; ++press) {
                      LevelEngine* level = levelOf(s);
                      auto answerNow = [&] {
@@ -247,21 +272,26 @@ std::vector<Action> actionsHere(Session& here) {
                          return f;
                      if (auto f = p.settle()) return f;
                  }
-                 return std::nullopt;
+                 return then(std::nullopt, s, p);
              }});
     }
     // Home, yes, the level again from the level select, continue.
-    std::string card = "L" + std::to_string(number);
-    out.push_back({"leave and continue", [card](Session&, Player& p) -> std::optional<std::string> {
+    std::string card = "L" + std::to_string(l->def.number);
+    out.push_back({"leave and continue", [card, then](Session& s, Player& p) -> std::optional<std::string> {
                        for (const char* line : {"tap @level.HOME_BTN", "tap @level.HomeMc.hmeYesBtn"})
                            if (auto f = p.run(line)) return f;
                        if (auto f = p.settle()) return f;
                        if (auto f = p.run("tap " + card)) return f;
                        if (auto f = p.settle()) return f;
-                       if (auto f = p.run("tap @level.LOADBTN")) return f;
-                       return p.settle();
+                       return then(p.run("tap @level.LOADBTN"), s, p);
                    }});
     return out;
+}
+
+std::optional<std::string> performByLabel(Session& s, Player& p, const std::string& label) {
+    for (auto& a : actionsHere(s))
+        if (a.label == label) return a.perform(s, p);
+    return "no action \"" + label + "\" here";
 }
 
 // [SECTION] the states seen, shared by the processes
@@ -275,7 +305,7 @@ std::uint64_t hashOf(const std::string& text) {
 // An open-addressing table of state hashes in memory all processes share. Only one process runs at a time.
 class SeenStates {
 public:
-    static constexpr size_t kSlots = size_t(1) << 21;
+    static constexpr size_t kSlots = size_t(1) << 22;
 
     SeenStates() {
         void* p = mmap(nullptr, sizeof(Memory), PROT_READ | PROT_WRITE,
@@ -285,8 +315,9 @@ public:
     ~SeenStates() {
         if (memory_) munmap(memory_, sizeof(Memory));
     }
+    SeenStates(const SeenStates&) = delete;
+    SeenStates& operator=(const SeenStates&) = delete;
     bool ready() const { return memory_ != nullptr; }
-    int count() const { return memory_->count; }
 
     // The state's number, and whether it is new.
     std::pair<int, bool> add(const std::string& key) {
@@ -310,34 +341,107 @@ private:
     Memory* memory_ = nullptr;
 };
 
-// [SECTION] exploring
+// [SECTION] the graph as the log holds it
 
-// The files of a folder, to put back as they were.
-class FolderCopy {
-public:
-    explicit FolderCopy(fs::path folder) : folder_(std::move(folder)) {
-        std::error_code ec;
-        for (auto& e : fs::directory_iterator(folder_, ec)) {
-            std::ifstream in(e.path(), std::ios::binary);
-            files_[e.path().filename()] = std::string(std::istreambuf_iterator<char>(in), {});
+// One record a line, tab separated:
+//   S id from door key slot     a state, found from state `from` (-1 for the first), its save slot's data
+//   E from to label lines       an action and the lines it played (separated by \x1f)
+//   X id                        explored          N id    not the same state when continued from its slot
+//   F from label message lines  a fault
+struct Graph {
+    struct Edge {
+        int to;
+        std::string label;
+        Lines lines;
+    };
+    struct State {
+        int from = -1;
+        std::string label;  // of the action that found it
+        bool door = false;
+        std::string key, slot;
+    };
+    struct Fault {
+        int from;
+        std::string label, message;
+        Lines lines;
+    };
+    std::map<int, State> states;
+    std::map<int, std::vector<Edge>> edges;
+    std::set<int> explored, notBySlot;
+    std::vector<Fault> faults;
+    std::vector<int> found;  // states in the order they were found
+
+    // Reads the records written since the last call.
+    void readMore(std::ifstream& in) {
+        in.clear();
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::string part;
+            std::istringstream fields(line);
+            while (std::getline(fields, part, '\t')) f.push_back(part);
+            auto id = [&](size_t i) { return i < f.size() ? std::atoi(f[i].c_str()) : -1; };
+            auto text = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
+            if (f.empty()) continue;
+            if (f[0] == "S") {
+                states[id(1)] = {id(2), {}, text(3) == "1", text(4), text(5)};
+                found.push_back(id(1));
+            } else if (f[0] == "E") {
+                edges[id(1)].push_back({id(2), text(3), split(text(4))});
+                auto& s = states[id(2)];
+                if (s.from == id(1) && s.label.empty()) s.label = text(3);
+            } else if (f[0] == "X") {
+                explored.insert(id(1));
+            } else if (f[0] == "N") {
+                notBySlot.insert(id(1));
+            } else if (f[0] == "F") {
+                faults.push_back({id(1), text(2), text(3), split(text(4))});
+            }
         }
     }
-    void restore() const {
-        std::error_code ec;
-        for (auto& e : fs::directory_iterator(folder_, ec))
-            if (!files_.contains(e.path().filename())) fs::remove_all(e.path(), ec);
-        for (auto& [name, bytes] : files_) std::ofstream(folder_ / name, std::ios::binary) << bytes;
+
+    static Lines split(const std::string& text) {
+        Lines out;
+        std::string part;
+        std::istringstream in(text);
+        while (std::getline(in, part, '\x1f'))
+            if (!part.empty()) out.push_back(part);
+        return out;
     }
 
-private:
-    fs::path folder_;
-    std::map<fs::path, std::string> files_;
+    // The states from which one of `targets` can be reached.
+    std::set<int> reaching(const std::set<int>& targets) const {
+        std::map<int, std::vector<int>> back;
+        for (auto& [from, list] : edges)
+            for (auto& e : list) back[e.to].push_back(from);
+        std::set<int> out = targets;
+        std::deque<int> todo(targets.begin(), targets.end());
+        while (!todo.empty()) {
+            int at = todo.front();
+            todo.pop_front();
+            for (int from : back[at])
+                if (out.insert(from).second) todo.push_back(from);
+        }
+        return out;
+    }
+
+    // The labels of the actions from the first state to `id`, along the way it was found.
+    std::vector<std::string> wayTo(int id) const {
+        std::vector<std::string> labels;
+        for (int s = id; states.at(s).from >= 0; s = states.at(s).from)
+            labels.insert(labels.begin(), states.at(s).label);
+        return labels;
+    }
 };
 
-// The graph as the processes write it, one line a record, tab separated:
-//   S id door key      a state                 E from to label lines   an action from a state
-//   X id               explored                D id                    to be explored by replay
-//   U id               beyond the bound        F from label message lines   a fault
+// [SECTION] exploring
+
+std::string joined(const Lines& lines) {
+    std::string out;
+    for (auto& l : lines) out += (out.empty() ? "" : "\x1f") + l;
+    return out;
+}
+
 class Explorer {
 public:
     Explorer(Session& s, const Options& o, const fs::path& log)
@@ -348,30 +452,70 @@ public:
     ~Explorer() {
         if (log_ >= 0) ::close(log_);
     }
+    Explorer(const Explorer&) = delete;
+    Explorer& operator=(const Explorer&) = delete;
     bool ready() const { return log_ >= 0 && seen_.ready(); }
+    play::GameChecks& checks() { return checks_; }
+    Player& player() { return player_; }
 
-    void start() {
+    // The process stands in the first state: it stays there, and every state is explored from a child of it.
+    void run(const fs::path& log, Graph& g) {
         LevelEngine* l = levelOf(s_);
-        auto [id, fresh] = seen_.add(stateKey(*l));
-        write({"S", std::to_string(id), doorOpened(*l) ? "1" : "0", stateKey(*l)});
-        exploreHere(id, 0);
+        addState(*l, -1);
+        std::ifstream in(log);
+        g.readMore(in);
+        int explored = 0;
+        for (size_t next = 0; next < g.found.size(); ++next) {
+            int id = g.found[next];
+            if (g.states[id].door) continue;
+            if (explored++ >= o_.maxStates) break;
+            // Continued from its slot; where that is not the same state, the way there from its parent.
+            bool viaSlot = !g.notBySlot.contains(id);
+            runChild("explore", id, [&] { exploreFrom(g, id, viaSlot); });
+            g.readMore(in);
+            if (viaSlot && g.notBySlot.contains(id)) {
+                runChild("explore", id, [&] { exploreFrom(g, id, false); });
+                g.readMore(in);
+            }
+        }
     }
 
-    // In a fresh child of this process: replays `lines` and explores the state they lead to.
-    void exploreByReplay(int id, const std::string& key, const Lines& lines) {
-        runChild("replay to " + std::to_string(id), id, [&] {
-            for (auto& line : lines)
-                if (auto f = player_.run(line)) return fault(id, "replay", *f, {});
+    // In a child of the first state: plays the shortest solution again from the labels of its actions and
+    // returns the lines it played (for the solution file), checking every state on the way.
+    void writeSolution(const Graph& g, int door, const Lines& entry) {
+        runChild("write the solution", door, [&] {
+            std::ofstream file(o_.solution);
+            auto labels = g.wayTo(door);
+            file << "# The shortest way through level " << o_.level
+                 << " that kestrelmoor-explore found: " << labels.size() << " actions.\n";
+            for (auto& line : entry) file << line << "\n";
+            for (auto& label : labels) {
+                file << "# " << label << "\n";
+                if (auto f = performByLabel(s_, player_, label))
+                    return fault(door, label, *f, player_.take());
+                for (auto& line : player_.take()) file << line << "\n";
+            }
             LevelEngine* l = levelOf(s_);
-            std::string now = l ? stateKey(*l) : "no level";
-            if (now != key) return fault(id, "replay", "the replay reached another state: " + now, lines);
-            exploreHere(id, 0);
+            file << "expect level.HIT_ID_ARR[" << l->def.door.doneFlag << "] = 1\n";
         });
     }
 
 private:
-    // Tries every action of the state this process stands in, each in a child.
-    void exploreHere(int id, int chain) {
+    void addState(const LevelEngine& l, int from) {
+        std::string key = stateKey(l);
+        auto [id, fresh] = seen_.add(key);
+        if (!fresh) return;
+        write({"S", std::to_string(id), std::to_string(from), doorOpened(l) ? "1" : "0", key,
+               play::GameChecks::stateAsSlot(l).dump()});
+    }
+
+    // Stands in state `id` again and tries each of its actions in a child.
+    void exploreFrom(const Graph& g, int id, bool viaSlot) {
+        if (auto failed = standIn(g, id, viaSlot)) {
+            if (*failed == "N") return write({"N", std::to_string(id)});
+            return fault(id, "coming back to the state", *failed, player_.take());
+        }
+        player_.take();
         for (auto& action : actionsHere(s_)) {
             runChild(action.label, id, [&] {
                 alarm(unsigned(o_.actionSeconds));
@@ -381,25 +525,57 @@ private:
                 LevelEngine* l = levelOf(s_);
                 if (!failed && !l) failed = "the level is no longer running";
                 if (failed) return fault(id, action.label, *failed, lines);
-                alarm(0);
                 std::string key = stateKey(*l);
-                auto [to, fresh] = seen_.add(key);
-                write({"E", std::to_string(id), std::to_string(to), action.label, joined(lines)});
-                if (!fresh) return;
-                write({"S", std::to_string(to), doorOpened(*l) ? "1" : "0", key});
-                if (doorOpened(*l)) return;
-                if (seen_.count() > o_.maxStates) return write({"U", std::to_string(to)});
-                if (chain + 1 >= o_.maxChain) return write({"D", std::to_string(to)});
-                exploreHere(to, chain + 1);
+                addState(*l, id);
+                write({"E", std::to_string(id), std::to_string(seen_.add(key).first), action.label,
+                       joined(lines)});
             });
         }
         write({"X", std::to_string(id)});
     }
 
-    // Runs `body` in a forked child and waits for it; a child that dies or hangs is a fault of the action.
-    // The child's process is a copy of this one; the store's folder is put back as it was after it.
+    // Brings this process (a copy of the first state's) to state `id`: "N" when its slot continues to
+    // another state, the fault otherwise, nullopt when there.
+    std::optional<std::string> standIn(const Graph& g, int id, bool viaSlot) {
+        const Graph::State& st = g.states.at(id);
+        if (st.from < 0) return std::nullopt;
+        if (viaSlot) {
+            if (auto f = continueFrom(nlohmann::json::parse(st.slot))) return f;
+        } else {
+            if (auto f = standIn(g, st.from, !g.notBySlot.contains(st.from))) return f;
+            if (auto f = performByLabel(s_, player_, st.label)) return f;
+        }
+        LevelEngine* l = levelOf(s_);
+        if (!l) return "the level is not running";
+        if (stateKey(*l) == st.key) return std::nullopt;
+        if (!viaSlot) return "the way there leads elsewhere: " + stateKey(*l);
+        // A view the slot does not keep (a close-up's inner label, the window) is found by the way there; a
+        // slot that continues with other progress than it was saved with is a fault of the game.
+        auto progress = [](const std::string& key) { return key.substr(key.find(" | ")); };
+        if (progress(stateKey(*l)) != progress(st.key))
+            return "continuing its save slot gives other progress: " + stateKey(*l);
+        return "N";
+    }
+
+    // Leaves the level, puts the data on the level's save slot and continues it.
+    std::optional<std::string> continueFrom(const nlohmann::json& slot) {
+        LevelEngine* l = levelOf(s_);
+        std::string card = "L" + std::to_string(l->def.number), name = l->def.slot;
+        for (const char* line : {"tap @level.HOME_BTN", "tap @level.HomeMc.hmeYesBtn"})
+            if (auto f = player_.run(line)) return f;
+        if (auto f = player_.settle()) return f;
+        Record& r = s_.store().record(name);
+        r.clear();
+        for (auto& [key, value] : slot.items()) r.set(key, value);
+        if (!r.flush()) return "cannot write the save slot";
+        if (auto f = player_.run("tap " + card)) return f;
+        if (auto f = player_.settle()) return f;
+        if (auto f = player_.run("tap @level.LOADBTN")) return f;
+        return player_.settle();
+    }
+
+    // Runs `body` in a forked child and waits for it; a child that dies or hangs is a fault.
     void runChild(const std::string& label, int from, const std::function<void()>& body) {
-        FolderCopy store(s_.storeFolder());
         std::cout.flush();
         std::cerr.flush();
         pid_t pid = fork();
@@ -411,7 +587,6 @@ private:
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        store.restore();
         if (WIFSIGNALED(status))
             fault(from, label,
                   WTERMSIG(status) == SIGALRM ? "hung"
@@ -423,12 +598,6 @@ private:
 
     void fault(int from, const std::string& label, const std::string& message, const Lines& lines) {
         write({"F", std::to_string(from), label, message, joined(lines)});
-    }
-
-    static std::string joined(const Lines& lines) {
-        std::string out;
-        for (auto& l : lines) out += (out.empty() ? "" : "\x1f") + l;
-        return out;
     }
 
     // One record, in one write so that it lands whole.
@@ -451,112 +620,7 @@ private:
     play::GameChecks checks_;
     SeenStates seen_;
     int log_;
-
-public:
-    play::GameChecks& checks() { return checks_; }
 };
-
-// [SECTION] the graph
-
-struct Edge {
-    int to;
-    std::string label;
-    Lines lines;
-};
-
-struct Graph {
-    std::map<int, std::string> key;
-    std::set<int> doors, explored, deferred, beyond;
-    std::map<int, std::vector<Edge>> edges;
-    struct Fault {
-        int from;
-        std::string label, message;
-        Lines lines;
-    };
-    std::vector<Fault> faults;
-
-    static Lines split(const std::string& text) {
-        Lines out;
-        std::string part;
-        std::istringstream in(text);
-        while (std::getline(in, part, '\x1f'))
-            if (!part.empty()) out.push_back(part);
-        return out;
-    }
-
-    static Graph read(const fs::path& log) {
-        Graph g;
-        std::ifstream in(log);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::string part;
-            std::istringstream fields(line);
-            while (std::getline(fields, part, '\t')) f.push_back(part);
-            if (f.empty()) continue;
-            auto id = [&](size_t i) { return i < f.size() ? std::atoi(f[i].c_str()) : -1; };
-            auto text = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
-            if (f[0] == "S") {
-                g.key[id(1)] = text(3);
-                if (text(2) == "1") g.doors.insert(id(1));
-            } else if (f[0] == "E") {
-                g.edges[id(1)].push_back({id(2), text(3), split(text(4))});
-            } else if (f[0] == "X") {
-                g.explored.insert(id(1));
-            } else if (f[0] == "D") {
-                g.deferred.insert(id(1));
-            } else if (f[0] == "U") {
-                g.beyond.insert(id(1));
-            } else if (f[0] == "F") {
-                g.faults.push_back({id(1), text(2), text(3), split(text(4))});
-            }
-        }
-        return g;
-    }
-
-    // The fewest actions from state 0 to `to`, as the edges taken; nullopt when none leads there.
-    std::optional<std::vector<const Edge*>> pathTo(const std::function<bool(int)>& goal) const {
-        std::map<int, std::pair<int, const Edge*>> cameFrom{{0, {-1, nullptr}}};
-        std::deque<int> todo{0};
-        while (!todo.empty()) {
-            int at = todo.front();
-            todo.pop_front();
-            if (goal(at)) {
-                std::vector<const Edge*> path;
-                for (int s = at; cameFrom.at(s).second; s = cameFrom.at(s).first)
-                    path.insert(path.begin(), cameFrom.at(s).second);
-                return path;
-            }
-            auto it = edges.find(at);
-            if (it == edges.end()) continue;
-            for (auto& e : it->second)
-                if (cameFrom.emplace(e.to, std::pair{at, &e}).second) todo.push_back(e.to);
-        }
-        return std::nullopt;
-    }
-
-    // The states from which one of `targets` can be reached.
-    std::set<int> reaching(const std::set<int>& targets) const {
-        std::map<int, std::vector<int>> back;
-        for (auto& [from, list] : edges)
-            for (auto& e : list) back[e.to].push_back(from);
-        std::set<int> out = targets;
-        std::deque<int> todo(targets.begin(), targets.end());
-        while (!todo.empty()) {
-            int at = todo.front();
-            todo.pop_front();
-            for (int from : back[at])
-                if (out.insert(from).second) todo.push_back(from);
-        }
-        return out;
-    }
-};
-
-Lines linesOf(const std::vector<const Edge*>& path) {
-    Lines out;
-    for (const Edge* e : path) out.insert(out.end(), e->lines.begin(), e->lines.end());
-    return out;
-}
 
 // The way from the start of the app to the first room of a new game of the level, without ads.
 std::optional<std::string> enterLevel(Session& s, Player& p, int level) {
@@ -583,6 +647,8 @@ std::optional<std::string> enterLevel(Session& s, Player& p, int level) {
 
 }  // namespace
 
+// [SECTION] the report
+
 int explore(Session& session, const Options& options, std::ostream& out, std::ostream& err) {
     char pattern[] = "/tmp/kestrelmoor-explore-XXXXXX";
     int fd = mkstemp(pattern);
@@ -592,77 +658,63 @@ int explore(Session& session, const Options& options, std::ostream& out, std::os
     }
     ::close(fd);
     fs::path log = pattern;
-    Explorer explorer(session, options, log);
-    if (!explorer.ready()) {
-        err << "kestrelmoor-explore: cannot set up the exploration\n";
-        return 2;
-    }
-    FramesOnly frames(explorer.checks());
-    session.setWatch(&frames);
-    Lines entry;
+    Graph g;
+    int status = 2;
     {
-        Player p(session);
+        Explorer explorer(session, options, log);
+        FramesOnly frames(explorer.checks());
+        session.setWatch(&frames);
         std::optional<std::string> failed;
         if (auto start = session.start("explore")) failed = start->message;
-        if (!failed) failed = enterLevel(session, p, options.level);
-        entry = p.take();
-        if (failed) {
-            err << "kestrelmoor-explore: cannot reach level " << options.level << ": " << *failed << "\n";
-            fs::remove(log);
-            return 2;
+        if (!failed) failed = enterLevel(session, explorer.player(), options.level);
+        Lines entry = explorer.player().take();
+        if (!explorer.ready() || failed) {
+            err << "kestrelmoor-explore: cannot explore level " << options.level << ": "
+                << (failed ? *failed : std::string("no memory for the states")) << "\n";
+        } else {
+            explorer.run(log, g);
+            status = 0;
+            // The first state found with the door open is the end of a shortest solution.
+            auto door =
+                std::find_if(g.found.begin(), g.found.end(), [&](int id) { return g.states[id].door; });
+            if (door != g.found.end() && !options.solution.empty()) {
+                explorer.writeSolution(g, *door, entry);
+                std::ifstream in(log);
+                g = Graph();
+                g.readMore(in);
+            }
         }
-    }
-    explorer.start();
-    // States left for later are explored from this process by replaying the way there, until none is left.
-    std::set<int> replayed;
-    Graph g = Graph::read(log);
-    while (true) {
-        std::vector<int> todo;
-        for (int id : g.deferred)
-            if (!g.explored.contains(id) && !replayed.contains(id)) todo.push_back(id);
-        if (todo.empty()) break;
-        for (int id : todo) {
-            replayed.insert(id);
-            auto path = g.pathTo([id](int s) { return s == id; });
-            if (path) explorer.exploreByReplay(id, g.key[id], linesOf(*path));
-        }
-        g = Graph::read(log);
     }
     fs::remove(log);
+    if (status == 2) return status;
 
-    // Faults, then dead ends: explored states from which no open door can be reached. States whose fate is
-    // unknown (beyond the bound, or leading only there) are not counted.
+    // Faults; then dead ends: explored states from which no open door can be reached. A state whose fate is
+    // not known (not explored within the bound, or leading only to such) is not counted.
     for (auto& f : g.faults)
-        out << "fault: " << f.message << ", after \"" << f.label << "\" from state " << f.from << " ("
-            << g.key[f.from] << ")\n";
-    std::set<int> winnable = g.reaching(g.doors);
-    std::set<int> open = g.beyond;
-    for (auto& [id, key] : g.key)
-        if (!g.explored.contains(id) && !g.doors.contains(id)) open.insert(id);
-    std::set<int> unknown = g.reaching(open);
+        out << "fault: " << f.message << ", after \"" << f.label << "\" in state " << f.from << " ("
+            << g.states[f.from].key << ")\n";
+    std::set<int> doors, open;
+    for (auto& [id, st] : g.states) {
+        if (st.door)
+            doors.insert(id);
+        else if (!g.explored.contains(id))
+            open.insert(id);
+    }
+    std::set<int> winnable = g.reaching(doors), unknown = g.reaching(open);
     int dead = 0;
-    for (auto& [id, key] : g.key) {
+    for (auto& [id, st] : g.states) {
         if (winnable.contains(id) || unknown.contains(id)) continue;
-        if (++dead <= 20) out << "dead end: state " << id << " (" << key << ")\n";
+        if (++dead <= 20) out << "dead end: state " << id << " (" << st.key << ")\n";
     }
-    if (!g.beyond.empty())
-        out << "the bound of " << options.maxStates << " states was reached; " << g.beyond.size()
-            << " states were not explored\n";
-    auto solution = g.pathTo([&](int s) { return g.doors.contains(s); });
-    if (solution && !options.solution.empty()) {
-        std::ofstream file(options.solution);
-        file << "# The shortest way through level " << options.level
-             << " that kestrelmoor-explore found: " << solution->size() << " actions.\n";
-        for (auto& line : entry) file << line << "\n";
-        for (const Edge* e : *solution) {
-            file << "# " << e->label << "\n";
-            for (auto& line : e->lines) file << line << "\n";
-        }
-    }
-    out << g.key.size() << " states, " << dead << " dead ends, shortest solution "
-        << (solution ? std::to_string(solution->size()) + " steps" : std::string("not found")) << "\n";
-    bool complete = g.beyond.empty();
-    return dead > 0 || !g.faults.empty() || (complete && !solution) ? 1 : 0;
+    if (!open.empty())
+        out << "the bound of " << options.maxStates << " states explored was reached; " << open.size()
+            << " states found were not explored\n";
+    auto door = std::find_if(g.found.begin(), g.found.end(), [&](int id) { return g.states[id].door; });
+    std::optional<size_t> steps;
+    if (door != g.found.end()) steps = g.wayTo(*door).size();
+    out << g.states.size() << " states, " << dead << " dead ends, shortest solution "
+        << (steps ? std::to_string(*steps) + " steps" : std::string("not found")) << "\n";
+    return dead > 0 || !g.faults.empty() || (open.empty() && !steps) ? 1 : 0;
 }
 
 }  // namespace km::explore

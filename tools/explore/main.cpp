@@ -1,7 +1,5 @@
 // kestrelmoor-explore LEVEL: walks every state of a level through the real game headless and reports the
 // states from which the exit door can no longer be reached.
-#include <stdlib.h>
-
 #include <charconv>
 #include <filesystem>
 #include <iostream>
@@ -22,7 +20,6 @@ constexpr const char* kUsage =
     "steps\n"
     "options:\n"
     "  --max-states N    explore at most N states (100000)\n"
-    "  --chain N         let at most N processes wait in a chain (24)\n"
     "  --solution FILE   write the shortest solution as a scenario\n"
     "  --content DIR     the content folder (default: the game's own)\n";
 
@@ -50,12 +47,12 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
-        bool takesValue = a == "--max-states" || a == "--chain" || a == "--solution" || a == "--content";
+        bool takesValue = a == "--max-states" || a == "--solution" || a == "--content";
         if (takesValue && i + 1 >= argc) return usage(a + " needs a value");
-        if (a == "--max-states" || a == "--chain") {
+        if (a == "--max-states") {
             auto n = whole(argv[++i], 1, 100000000);
             if (!n) return usage(a + " takes a whole number from 1");
-            (a == "--chain" ? o.maxChain : o.maxStates) = *n;
+            o.maxStates = *n;
         } else if (a == "--solution") {
             o.solution = argv[++i];
         } else if (a == "--content") {
@@ -79,18 +76,9 @@ int main(int argc, char** argv) {
                   << loaded.error << "\n";
         return 2;
     }
-    std::string pattern = (fs::temp_directory_path() / "kestrelmoor-explore-store-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::cerr << "kestrelmoor-explore: cannot make a folder for the store\n";
-        return 2;
-    }
-    int status;
-    {
-        std::ostringstream quiet;
-        km::scenario::Session session(*loaded.library, km::scenario::shellStarter(km::gameLevels()), pattern,
-                                      quiet, false);
-        status = km::explore::explore(session, o, std::cout, std::cerr);
-    }
-    fs::remove_all(pattern, ec);
-    return status;
+    std::ostringstream quiet;
+    // The store in memory: each process of the exploration has its own copy.
+    km::scenario::Session session(*loaded.library, km::scenario::shellStarter(km::gameLevels()), std::nullopt,
+                                  quiet, false);
+    return km::explore::explore(session, o, std::cout, std::cerr);
 }

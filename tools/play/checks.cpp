@@ -1,7 +1,6 @@
 #include "tools/play/checks.hpp"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "engine/level_engine.hpp"
 #include "platform/display/log.hpp"
@@ -103,15 +102,10 @@ std::optional<std::string> GameChecks::levelProblem(scenario::Session& s, const 
 // Every record on the device reads back whole, holds what the game last wrote, and a level's slot is one
 // the level would continue.
 std::optional<std::string> GameChecks::slotProblem(scenario::Session& s) {
-    namespace fs = std::filesystem;
     Log quiet;
-    Store device(s.storeFolder(), quiet);
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(s.storeFolder(), ec)) {
-        std::string file = entry.path().filename().string();
-        if (!file.ends_with(".json") || file.find(".broken-") != std::string::npos) continue;
-        std::string name = file.substr(0, file.size() - 5);
-        const Record& read = device.record(name);
+    auto device = s.storeOnDevice(quiet);
+    for (const std::string& name : s.recordsOnDevice()) {
+        const Record& read = device->record(name);
         if (read.unreadable()) return "record " + name + " does not read back: " + read.problem();
         if (read.data() != s.store().record(name).data())
             return "record " + name + " on the device is not what the game wrote";

@@ -1,7 +1,5 @@
 #include "tools/play/monkey.hpp"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -178,35 +176,20 @@ private:
     bool offline_ = false;
 };
 
-// A fresh folder for the monkey's store, removed at the end.
-struct Folder {
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "kestrelmoor-monkey-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
 }  // namespace
 
 int runMonkey(const Library& library, const scenario::GameStarter& starter, const scenario::MonkeyRun& run,
               std::ostream& out, std::ostream& err) {
-    Folder store;
     std::ofstream replay(run.replay);
-    if (store.path.empty() || !replay) {
-        err << "kestrelmoor-scenario: cannot make the monkey's store or its replay file " << run.replay
-            << "\n";
+    if (!replay) {
+        err << "kestrelmoor-scenario: cannot write the monkey's replay file " << run.replay << "\n";
         return 2;
     }
     replay << "# The monkey's events for seed " << run.seed << " (" << run.events
            << " asked); replay with kestrelmoor-scenario --check " << run.replay.string() << "\n";
     int line = 1;
-    std::ostringstream quiet;  // prints of the game go nowhere
-    scenario::Session session(library, starter, store.path, quiet, false);
+    std::ostringstream quiet;                                                 // prints of the game go nowhere
+    scenario::Session session(library, starter, std::nullopt, quiet, false);  // the store in memory
     GameChecks checks;
     session.setWatch(&checks);
     Monkey monkey(session, run.seed);

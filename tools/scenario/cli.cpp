@@ -1,7 +1,5 @@
 #include "tools/scenario/cli.hpp"
 
-#include <stdlib.h>
-
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -24,7 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kestrelmoor-scenario [options] FILE...\n"
     "       kestrelmoor-scenario --monkey SEED [--events N] [--replay FILE.scn]\n"
-    "  runs each scenario on a fresh temporary store and prints PASS file or FAIL file:line: message;\n"
+    "  runs each scenario on a fresh store in memory and prints PASS file or FAIL file:line: message;\n"
     "  the monkey plays N random events (2000) and checks the game after each\n"
     "options:\n"
     "  --check           check the game after every command, as the monkey does\n"
@@ -145,25 +143,6 @@ fs::path executablePath(const char* argv0) {
     return ec ? fs::absolute(argv0, ec) : self;
 }
 
-// A fresh folder for one scenario's store, removed when it goes.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kestrelmoor-scenario-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 }  // namespace
 
 int runScenarios(int argc, const char* const* argv, const GameStarter& game, std::ostream& out,
@@ -217,20 +196,12 @@ int runScenarios(int argc, const char* const* argv, const GameStarter& game, std
 
     int passed = 0, failed = 0;
     for (const Script& script : scripts) {
-        std::optional<TemporaryFolder> temporary;
-        if (!options->store) temporary.emplace();
-        fs::path store = options->store ? *options->store : temporary->path();
-        Outcome outcome;
-        if (store.empty()) {
-            outcome = {false, 0, "cannot make a temporary folder for the store"};
-        } else {
-            Session session(*library, starter, store, out, options->trace);
-            std::unique_ptr<Watch> checks = options->check ? extras.checks() : nullptr;
-            session.setWatch(checks.get());
-            outcome = session.run(script);
-            if (options->shot && !session.shot(*options->shot, &problem))
-                err << script.file << ": no shot: " << problem << "\n";
-        }
+        Session session(*library, starter, options->store, out, options->trace);
+        std::unique_ptr<Watch> checks = options->check ? extras.checks() : nullptr;
+        session.setWatch(checks.get());
+        Outcome outcome = session.run(script);
+        if (options->shot && !session.shot(*options->shot, &problem))
+            err << script.file << ": no shot: " << problem << "\n";
         if (outcome.passed) {
             ++passed;
             out << "PASS " << script.file << "\n";

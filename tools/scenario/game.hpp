@@ -37,6 +37,8 @@ struct World {
 class Game {
 public:
     virtual ~Game() = default;
+    // Runs once the game is built, outside any event (it dispatches its own): the shell's start.
+    virtual void start() {}
     virtual ClipPtr mainTimeline() = 0;  // `main`, and the root of PATHs
     virtual std::optional<nlohmann::json> shellField(std::string_view) const { return std::nullopt; }
     virtual std::optional<nlohmann::json> levelField(std::string_view) const { return std::nullopt; }
@@ -45,8 +47,8 @@ public:
     virtual LevelController* runningLevel() const { return nullptr; }
 };
 
-// Called inside Stage::dispatch, so content errors of the start are caught and the deferred label scripts
-// run right after.
+// Called inside Stage::dispatch, so content errors of the build are caught and the deferred label scripts
+// run right after; then the runner calls start().
 using GameStarter = std::function<std::unique_ptr<Game>(World&)>;
 
 // Content only: the library symbol "Main" on the stage root as the main timeline, no game code.

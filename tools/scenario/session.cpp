@@ -5,6 +5,7 @@
 
 #include "platform/display/log.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/services/file_store.hpp"
 #include "tools/scenario/eval.hpp"
 
 namespace km::scenario {
@@ -29,10 +30,10 @@ std::string milliseconds(double ms) {
 struct Session::App {
     explicit App(Session& s)
         : stage(s.library_, kFps),
-          store(s.storeFolder_, stage.log()),
+          store(makeStore(s, stage.log())),
           ads(stage, adSettings(s.adsMode_)),
-          services{lifecycle, s.network_, s.browser_, s.sound_, ads, store},
-          world{stage, services, s.network_, s.browser_, s.sound_, ads, lifecycle, store} {
+          services{lifecycle, s.network_, s.browser_, s.sound_, ads, *store},
+          world{stage, services, s.network_, s.browser_, s.sound_, ads, lifecycle, *store} {
         // Content errors fail the command; with --trace, debug lines join the trace in the order they came.
         stage.log().setSink([&s, this](LogLevel level, const std::string& message) {
             if (level == LogLevel::ContentError) {
@@ -51,17 +52,22 @@ struct Session::App {
         }
     }
 
+    static std::unique_ptr<Store> makeStore(Session& s, Log& log) {
+        if (s.storeFolder_) return std::make_unique<FileStore>(*s.storeFolder_, log);
+        return std::make_unique<MemoryStore>(s.memory_, log);
+    }
+
     Stage stage;
-    Lifecycle lifecycle;
-    Store store;
+    Lifecycle lifecycle{stage};
+    std::unique_ptr<Store> store;
     SimulatedAds ads;
     Services services;
     World world;
     std::unique_ptr<Game> game;
 };
 
-Session::Session(const Library& library, GameStarter starter, std::filesystem::path storeFolder,
-                 std::ostream& out, bool trace)
+Session::Session(const Library& library, GameStarter starter,
+                 std::optional<std::filesystem::path> storeFolder, std::ostream& out, bool trace)
     : library_(library),
       starter_(std::move(starter)),
       storeFolder_(std::move(storeFolder)),
@@ -118,7 +124,8 @@ std::optional<std::string> Session::startGame() {
 void Session::startApp() {
     app_.reset();
     app_ = std::make_unique<App>(*this);
-    app_->stage.dispatch("start", [this] { app_->game = starter_(app_->world); });
+    app_->stage.dispatch("build", [this] { app_->game = starter_(app_->world); });
+    if (app_->game) app_->game->start();
 }
 
 // [SECTION] commands
@@ -185,19 +192,13 @@ std::optional<std::string> Session::execute(const Command& cmd) {
             return std::nullopt;
         }
         case Verb::Key:
-            notice("key", [this, key = cmd.key] {
-                KeyEvent e{key};
-                app_->lifecycle.keyPressed.emit(e);
-                // The back key's default action closes the app.
-                if (key == km::Key::Back && !e.defaultPrevented) app_->lifecycle.exit();
-            });
+            report([this, key = cmd.key] { app_->lifecycle.notifyKey(key); });
             return std::nullopt;
         case Verb::Deactivate:
-            notice("deactivate", [this] { app_->lifecycle.deactivated.emit(); });
+            report([this] { app_->lifecycle.notifyDeactivate(); });
             return std::nullopt;
         case Verb::Activate:
-            notice("stage activate", [this] { app_->lifecycle.stageActivated.emit(); });
-            notice("activate", [this] { app_->lifecycle.activated.emit(); });
+            report([this] { app_->lifecycle.notifyActivate(); });
             return std::nullopt;
         case Verb::Network:
             network_.setOnline(cmd.online);
@@ -258,7 +259,29 @@ SimulatedAds& Session::ads() {
 }
 
 Store& Session::store() {
-    return app_->store;
+    return *app_->store;
+}
+
+std::unique_ptr<Store> Session::storeOnDevice(Log& log) const {
+    if (storeFolder_) return std::make_unique<FileStore>(*storeFolder_, log);
+    return std::make_unique<MemoryStore>(const_cast<MemoryStore::Device&>(memory_), log);
+}
+
+std::vector<std::string> Session::recordsOnDevice() const {
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name) {
+        if (Store::validName(name)) names.push_back(name);  // not the bytes kept aside
+    };
+    if (!storeFolder_) {
+        for (auto& [name, bytes] : memory_) add(name);
+        return names;
+    }
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(*storeFolder_, ec)) {
+        std::string file = e.path().filename().string();
+        if (file.ends_with(".json")) add(file.substr(0, file.size() - 5));
+    }
+    return names;
 }
 
 bool Session::exited() const {
@@ -315,8 +338,13 @@ void Session::moveOver(Point to, int frames) {
 
 // Notices from outside arrive as events of their own.
 void Session::notice(const std::string& name, const std::function<void()>& fn) {
+    report([&] { app_->stage.dispatch(name, fn); });
+}
+
+// A report to the app (it makes its own event), and what it posts runs before the next command.
+void Session::report(const std::function<void()>& fn) {
     if (exited()) return;
-    app_->stage.dispatch(name, fn);
+    fn();
     settle();
 }
 
@@ -383,9 +411,9 @@ std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
         case Kind::Level:
             return field(app_->game->levelField(e.name), "level");
         case Kind::StoreSize:
-            return app_->store.record(e.name).size();
+            return app_->store->record(e.name).size();
         case Kind::StoreKey: {
-            const Value* v = app_->store.record(e.name).get(e.key);
+            const Value* v = app_->store->record(e.name).get(e.key);
             if (!v) {
                 *problem = "store record " + e.name + " has no key " + e.key;
                 return std::nullopt;

@@ -1,10 +1,10 @@
 // One scenario file run against a game: the composition root of a headless app run (stage at 30 frames a
-// second, lifecycle, fake network, browser and sound, simulated ads, the store in a given folder) and the
-// commands of the language acting on it.
+// second, lifecycle, fake network, browser and sound, simulated ads, the store in a given folder or in
+// memory) and the commands of the language acting on it.
 //
 // The device outlives a `restart`: the network, the browser's history, the sounds played, the advertising
-// mode and the store's folder stay; the process (stage, lifecycle, ads, the store's open records, the game)
-// is built again, and nothing of the old one runs.
+// mode and the store's folder or memory stay; the process (stage, lifecycle, ads, the store's open records,
+// the game) is built again, and nothing of the old one runs.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,7 @@
 
 #include "platform/display/symbol.hpp"
 #include "platform/headless/fakes.hpp"
+#include "platform/services/memory_store.hpp"
 #include "tools/scenario/game.hpp"
 #include "tools/scenario/script.hpp"
 #include "tools/scenario/watch.hpp"
@@ -38,8 +39,9 @@ public:
     static constexpr double kAdLoadDelayMs = 400;
 
     // `out` takes prints and, with `trace`, the name of every label script as it runs.
-    Session(const Library& library, GameStarter starter, std::filesystem::path storeFolder, std::ostream& out,
-            bool trace);
+    // Without a store folder, the records live in memory for as long as the session.
+    Session(const Library& library, GameStarter starter, std::optional<std::filesystem::path> storeFolder,
+            std::ostream& out, bool trace);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -59,7 +61,12 @@ public:
     Stage& stage();
     SimulatedAds& ads();
     Store& store();
-    const std::filesystem::path& storeFolder() const { return storeFolder_; }
+    // The device the records live on, as the next start of the app finds it: a store of its own on it, and
+    // the names of the records there.
+    std::unique_ptr<Store> storeOnDevice(Log& log) const;
+    std::vector<std::string> recordsOnDevice() const;
+    // The in-memory device, to put records on before a start (null when the store is a folder).
+    MemoryStore::Device* memoryDevice() { return storeFolder_ ? nullptr : &memory_; }
     bool exited() const;
     std::optional<Value> evaluate(const Expr& e, std::string* problem);
 
@@ -82,11 +89,13 @@ private:
     void release();
     void moveOver(Point to, int frames);
     void notice(const std::string& name, const std::function<void()>& fn);
+    void report(const std::function<void()>& fn);
 
     const Library& library_;
     std::unique_ptr<Renderer> renderer_;  // made at the first shot
     GameStarter starter_;
-    std::filesystem::path storeFolder_;
+    std::optional<std::filesystem::path> storeFolder_;
+    MemoryStore::Device memory_;
     std::ostream& out_;
     bool trace_;
     std::string file_;

@@ -1,1 +1,0 @@
-target_link_libraries(bench_render_bench PRIVATE km_render km_platform)
