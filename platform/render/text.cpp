@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/display/regular_file.hpp"
+
 namespace km::render {
 
 namespace {
@@ -15,6 +17,7 @@ constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSa
 // second, a tween of a text's scale a new size every frame.
 constexpr std::uint64_t kKeepFrames = 120;
 constexpr std::size_t kMaxBlocks = 512;
+constexpr std::size_t kMostFontBytes = 64 << 20;
 
 unsigned horizontalDpi(FontSize size) {
     return unsigned(std::max(1, 72 * size.widthPercent / 100));
@@ -24,6 +27,7 @@ unsigned horizontalDpi(FontSize size) {
 
 // One open face per font name, set to the size of the text being laid out.
 struct TextEngine::Font {
+    std::string bytes;  // the file's, read once; the face reads from them for as long as it lives
     TTF_Font* ttf = nullptr;
     FontSize size;
     ~Font() {
@@ -44,8 +48,14 @@ TTF_Font* TextEngine::font(const std::string& name, FontSize size) {
     auto it = fonts_.find(name);
     if (it == fonts_.end()) {
         auto f = std::make_unique<Font>();
-        auto open = [&](const std::string& file) {
-            return TTF_OpenFontDPI(file.c_str(), size.pixelSize, horizontalDpi(size), 72);
+        // Only a regular file is read (a FIFO in a font's place would stop the game), into memory.
+        auto open = [&](const std::string& file) -> TTF_Font* {
+            std::string error;
+            if (readRegularFile(file, kMostFontBytes, f->bytes, error) != FileRead::Read ||
+                f->bytes.size() > kMostFontBytes)
+                return nullptr;
+            SDL_RWops* rw = SDL_RWFromConstMem(f->bytes.data(), int(f->bytes.size()));
+            return rw ? TTF_OpenFontDPIRW(rw, 1, size.pixelSize, horizontalDpi(size), 72) : nullptr;
         };
         auto file = files_.find(name);
         if (file != files_.end()) f->ttf = open(file->second);
