@@ -31,6 +31,9 @@ using loader::Fault;
 using loader::Value;
 using loader::Where;
 
+// Symbols placed in symbols placed in symbols: far more levels than any drawing needs, few enough to build.
+constexpr int kMostNesting = 64;
+
 // [SECTION] geometry, colours and fills
 
 Point readPoint(const Value& v) {
@@ -85,7 +88,7 @@ Fill readFill(const Value& v) {
         auto a = radial->items(3, 3);
         f.kind = Fill::Kind::Radial;
         f.centre = {a[0].number(), a[1].number()};
-        f.radius = a[2].number(0);
+        f.radius = a[2].number(0, kMostPathNumber);
     }
     double previous = 0;
     for (auto& stop : v.need("stops").items(1)) {
@@ -180,12 +183,12 @@ Shape readShape(const Value& v) {
         if (kind == "rect") {
             s.kind = Shape::Kind::Rect;
             s.rect = readRect(geometry);
-            if (auto radius = v.get("radius")) s.radius = radius->number(0);
+            if (auto radius = v.get("radius")) s.radius = radius->number(0, kMostPathNumber);
         } else if (kind == "ellipse" || kind == "circle") {
             // [cx, cy, rx, ry] or [cx, cy, r]: kept as the bounding box.
             auto a = kind == "ellipse" ? geometry.items(4, 4) : geometry.items(3, 3);
-            double cx = a[0].number(), cy = a[1].number(), rx = a[2].number(0);
-            double ry = kind == "ellipse" ? a[3].number(0) : rx;
+            double cx = a[0].number(), cy = a[1].number(), rx = a[2].number(0, kMostPathNumber);
+            double ry = kind == "ellipse" ? a[3].number(0, kMostPathNumber) : rx;
             s.kind = Shape::Kind::Ellipse;
             s.rect = {cx - rx, cy - ry, 2 * rx, 2 * ry};
         } else if (kind == "polygon") {
@@ -411,7 +414,7 @@ Symbol readSymbol(const Value& v, const std::string& name, const std::string& fi
 // [SECTION] files: fonts, sounds, symbols
 
 class Loading {
-  public:
+public:
     // `folder` resolves the relative file paths in the content; empty: they stay relative.
     void readFile(const std::string& text, const std::string& file, const fs::path& folder) {
         loader::Json json = loader::parseContent(text, file);
@@ -451,7 +454,7 @@ class Loading {
         return std::move(lib_);
     }
 
-  private:
+private:
     // A font or sound name may be defined in one file only.
     static void claim(std::map<std::string, std::string>& owners, const std::string& name,
                       const std::string& file, const Value& at) {
@@ -497,8 +500,9 @@ class Loading {
         }
     }
 
-    // A symbol that holds itself, directly or through others, would be built without end. A depth-first
-    // walk over the placed symbols, with its own stack so that long chains need no deep recursion.
+    // A symbol that holds itself, directly or through others, would be built without end, and one that holds
+    // a chain of symbols too deep could not be built either. A depth-first walk over the placed symbols, with
+    // its own stack so that long chains need no deep recursion.
     void checkNoRecursion() const {
         enum class Mark { Open, Done };
         struct Step {
@@ -506,6 +510,7 @@ class Loading {
             std::size_t layer;
         };
         std::map<const Symbol*, Mark> marks;
+        std::map<const Symbol*, int> depth;  // of the symbols done: levels of symbols below and itself
         for (auto& [name, root] : lib_.symbols) {
             if (marks.count(&root)) continue;
             marks[&root] = Mark::Open;
@@ -513,6 +518,16 @@ class Loading {
             while (!path.empty()) {
                 Step& top = path.back();
                 if (top.layer == top.symbol->layers.size()) {
+                    int below = 0;
+                    for (auto& layer : top.symbol->layers)
+                        if (const Symbol* child = layer.symbol.empty() ? nullptr : lib_.find(layer.symbol))
+                            below = std::max(below, depth[child]);
+                    depth[top.symbol] = below + 1;
+                    // Each level is built inside the one above it: a chain too deep would exhaust the stack.
+                    if (below + 1 > kMostNesting)
+                        loader::fail(placeOf(*top.symbol, 0, "symbol"),
+                                     "symbols are nested more than " + std::to_string(kMostNesting) +
+                                         " deep below " + top.symbol->name);
                     marks[top.symbol] = Mark::Done;
                     path.pop_back();
                     if (!path.empty()) ++path.back().layer;
