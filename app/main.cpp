@@ -53,10 +53,12 @@ int play(const km::Options& options, const std::filesystem::path& executable) {
     using namespace km;
     auto contentDir = findContentDir(executable);
     LoadResult content = loadLibrary(contentDir);
+    if (content.library && !content.library->find("Main"))
+        content = {std::nullopt, "it holds no game (no symbol \"Main\")"};
     if (!content.library) {
         std::fprintf(stderr, "kestrelmoor: cannot load the content in %s: %s\n", contentDir.c_str(),
                      content.error.c_str());
-        return 1;
+        return 2;
     }
     auto dataDir = options.dataDir ? options.dataDir : userDataFolder("kestrelmoor", std::getenv);
     if (!dataDir) {

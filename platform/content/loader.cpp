@@ -617,8 +617,9 @@ LoadResult loadLibraryText(const std::string& text, const std::string& file) {
 }
 
 std::filesystem::path findContentDir(const std::filesystem::path& executable) {
+    // A folder named outright is the one to use, there or not: falling back would hide the mistake.
+    if (const char* env = std::getenv("KM_CONTENT_DIR"); env && *env) return fs::path(env).lexically_normal();
     std::vector<fs::path> candidates;
-    if (const char* env = std::getenv("KM_CONTENT_DIR"); env && *env) candidates.emplace_back(env);
     // A bare program name was found on the PATH: its folder is unknown, and the working folder is not it.
     if (fs::path dir = executable.parent_path(); !dir.empty()) {
         candidates.push_back(dir / "content");

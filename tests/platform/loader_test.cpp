@@ -551,7 +551,7 @@ private:
     std::optional<std::string> saved_;
 };
 
-TEST(FindContentDir, TakesTheFirstPlaceThatExists) {
+TEST(FindContentDir, TakesTheFolderNamedOrElseTheFirstPlaceThatExists) {
     ScopedEnv env("KM_CONTENT_DIR");
     env.unset();
     TempFolder root;
@@ -568,7 +568,7 @@ TEST(FindContentDir, TakesTheFirstPlaceThatExists) {
     fs::create_directories(beside);
     EXPECT_EQ(findContentDir(exe), beside);
     env.set(own);
-    EXPECT_EQ(findContentDir(exe), beside) << "a variable naming nothing is passed over";
+    EXPECT_EQ(findContentDir(exe), own) << "a folder named outright is the one, there or not";
     fs::create_directories(own);
     EXPECT_EQ(findContentDir(exe), own);
 }
