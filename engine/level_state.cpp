@@ -186,7 +186,8 @@ void LevelEngine::SAVE_FUN() {
         auto it = slotFields().find(key);
         if (it != slotFields().end()) slot.set(key, it->second.get(*this));
     }
-    slot.flush();  // a failed write leaves the previous data; nothing to tell the player
+    // A failed write leaves the previous data on the device; the player is told, and play goes on.
+    if (!slot.flush()) shell.showSaveFailure();
 }
 
 void LevelEngine::LOAD_FUN() {
