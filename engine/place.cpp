@@ -60,6 +60,13 @@ void Place::viewLook(const std::vector<std::pair<int, std::string>>& rules,
     hideTaken(v, hide);
 }
 
+bool Place::exitDoorLook() const {
+    bool shows = level_.flag(level_.def.door.shownFlag);
+    view().gotoAndStop(shows ? "a2" : "a1");
+    if (shows) level_.bindExitDoor(view().at("door"));
+    return shows;
+}
+
 void Place::hideTaken(Clip& container, const std::vector<int>& items) const {
     for (int i : items) {
         if (!level_.taken(i)) continue;

@@ -81,6 +81,9 @@ public:
     // "a1"; then the pictures of the listed items that have been taken are hidden in it.
     void viewLook(const std::vector<std::pair<int, std::string>>& rules,
                   const std::vector<int>& hideTaken = {}) const;
+    // The exit door's zoom shot: once the level's door shows (its shown flag), the room view goes to "a2" and
+    // its `door` gets the level end's label scripts; otherwise it goes to "a1". True when the door shows.
+    bool exitDoorLook() const;
     // Hides the pictures `obj{i}_0` of taken items lying in a container.
     void hideTaken(Clip& container, const std::vector<int>& items) const;
 

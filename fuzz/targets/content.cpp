@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     km::Stage stage(*loaded.library);
     stage.log().setSink([](km::LogLevel, const std::string&) {});
     int placed = 0;
-    for (auto& [name, symbol] : loaded.library->symbols) {
+    for (auto& entry : loaded.library->symbols) {
         if (++placed > 16) break;
+        const std::string& name = entry.first;
         stage.dispatch("place", [&] {
             km::ClipPtr c = stage.create(name, name);
             stage.root().addChild(c);

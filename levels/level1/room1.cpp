@@ -80,11 +80,7 @@ ShotScript terrarium() {
 // [SECTION] 4 the exit door
 
 ShotScript exitDoor() {
-    return {.roomView =
-                [](Place& p) {
-                    p.viewLook({{DoorLockSolved, "a2"}});
-                    if (p.flag(DoorLockSolved)) p.level().bindExitDoor(p.view().at("door"));
-                },
+    return {.roomView = [](Place& p) { p.exitDoorLook(); },
             .open = {},
             .closeUp = {{"a1",
                          [](Place& p) {

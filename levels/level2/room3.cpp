@@ -20,12 +20,8 @@ constexpr double kDoorCloseMs = 120;  // the close-up shows the key turned this 
 ShotScript loftDoor() {
     return {.roomView =
                 [](Place& p) {
-                    if (p.flag(DoorKeyTurned)) {
-                        p.view().gotoAndStop("a2");
-                        return p.level().bindExitDoor(p.view().at("door"));
-                    }
-                    p.view().gotoAndStop("a1");
-                    p.view().at("hit1").gotoAndStop(p.flag(DoorLockSolved) ? "a2" : "a1");
+                    if (!p.exitDoorLook())
+                        p.view().at("hit1").gotoAndStop(p.flag(DoorLockSolved) ? "a2" : "a1");
                 },
             .open = {},
             .closeUp = {{"a1",

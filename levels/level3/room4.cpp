@@ -17,12 +17,7 @@ constexpr double kDoorCloseMs = 120;  // the close-up shows the key turned this 
 // The gallery key turns in the lock; the zoom shot closes itself with the input gate off, and the door
 // opens in the room view, which starts the level's end.
 ShotScript galleryDoor() {
-    return {.roomView =
-                [](Place& p) {
-                    if (!p.flag(GalleryKeyTurned)) return p.view().gotoAndStop("a1");
-                    p.view().gotoAndStop("a2");
-                    p.level().bindExitDoor(p.view().at("door"));
-                },
+    return {.roomView = [](Place& p) { p.exitDoorLook(); },
             .open = {},
             .closeUp = {
                 {"a1", [](Place& p) { p.flag(GalleryKeyTurned) ? p.stopAt("a3") : p.waitFor(GalleryKey); }},

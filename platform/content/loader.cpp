@@ -9,7 +9,9 @@
 // [SECTION] entry points
 //
 // Each file is read in one pass that checks every value as it goes; what needs the whole library (a placed
-// symbol defined in another file) is checked once all files are in. The first fault ends the load.
+// symbol defined in another file) is checked once all files are in. A fault ends only the part of the
+// content it is in (a font, a sound, a symbol's field, a layer, a shape), so one load lists every fault of
+// a file, up to a limit; any fault fails the load.
 #include "platform/content/loader.hpp"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "platform/content/loader_reader.hpp"
 #include "platform/display/path.hpp"
@@ -28,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using loader::Fault;
+using loader::Faults;
 using loader::Value;
 using loader::Where;
 
@@ -315,8 +319,9 @@ void readKeys(const Value& v, Placement& p) {
     }
 }
 
-// `owner` is the symbol whose layers hold the placement: its frames bound the placement's.
-Placement readPlacement(const Value& v, const Symbol& owner) {
+// `owner` is the symbol whose layers hold the placement: its frames bound the placement's. Each shape is
+// checked on its own.
+Placement readPlacement(const Value& v, const Symbol& owner, Faults& faults) {
     v.allowKeys({"name", "symbol", "shapes", "textField", "frames", "at", "scale", "rotation", "alpha",
                  "visible", "keys", "params", "start", "pointer", "mask"});
     Placement p;
@@ -330,7 +335,7 @@ Placement readPlacement(const Value& v, const Symbol& owner) {
     if (auto name = v.get("name")) p.name = name->string();
     if (auto symbol = v.get("symbol")) p.symbol = symbol->name();
     if (auto shapes = v.get("shapes"))
-        for (auto& s : shapes->items(1)) p.shapes.push_back(readShape(s));
+        for (auto& s : shapes->items(1)) faults.attempt([&] { p.shapes.push_back(readShape(s)); });
     if (auto field = v.get("textField")) p.textField = readTextField(*field);
 
     p.first = 1, p.last = owner.frames;
@@ -383,32 +388,53 @@ void checkInstanceNames(const Symbol& s, const Value& layers) {
     }
 }
 
-Symbol readSymbol(const Value& v, const std::string& name, const std::string& file) {
-    v.allowKeys({"frames", "labels", "stops", "mask", "layers"});
-    Symbol s;
-    s.name = name;
-    s.file = file;
-    if (auto frames = v.get("frames")) s.frames = frames->integer(1);
+// Each label, stop and layer, and each other field, is checked on its own, except that the frame count,
+// which the rest is checked against, must stand first. False when anything faulted.
+bool readSymbol(const Value& v, Symbol& s, Faults& faults) {
+    std::size_t before = faults.messages().size();
+    if (!faults.attempt([&] {
+            v.allowKeys({"frames", "labels", "stops", "mask", "layers"});
+            if (auto frames = v.get("frames")) s.frames = frames->integer(1);
+        }))
+        return false;
     if (auto labels = v.get("labels")) {
-        for (auto& [label, frame] : labels->members()) {
-            if (label.empty()) frame.fail("a label needs a name");
-            s.labels[label] = frame.integer(1, s.frames);
-        }
+        faults.attempt([&] {
+            for (auto& member : labels->members()) {
+                auto& label = member.first;
+                auto& frame = member.second;
+                faults.attempt([&] {
+                    if (label.empty()) frame.fail("a label needs a name");
+                    s.labels[label] = frame.integer(1, s.frames);
+                });
+            }
+        });
     }
     if (auto stops = v.get("stops")) {
-        if (stops->isString()) {
-            if (stops->string() != "labels") stops->fail("expected a list of frames or \"labels\"");
-            for (auto& [label, frame] : s.labels) s.stops.insert(frame);
-        } else {
-            for (auto& frame : stops->items()) s.stops.insert(frame.integer(1, s.frames));
-        }
+        faults.attempt([&] {
+            if (stops->isString()) {
+                if (stops->string() != "labels") stops->fail("expected a list of frames or \"labels\"");
+                for (auto& [label, frame] : s.labels) s.stops.insert(frame);
+            } else {
+                for (auto& frame : stops->items())
+                    faults.attempt([&] { s.stops.insert(frame.integer(1, s.frames)); });
+            }
+        });
     }
-    if (auto mask = v.get("mask")) s.mask = readRect(*mask);
+    if (auto mask = v.get("mask")) faults.attempt([&] { s.mask = readRect(*mask); });
     if (auto layers = v.get("layers")) {
-        for (auto& item : layers->items()) s.layers.push_back(readPlacement(item, s));
-        checkInstanceNames(s, *layers);
+        faults.attempt([&] {
+            std::size_t beforeLayers = faults.messages().size();
+            for (auto& item : layers->items()) {
+                // A layer that faulted keeps its place, empty, so later messages name the right layer and
+                // nothing follows from its fault.
+                s.layers.emplace_back();
+                faults.attempt([&] { s.layers.back() = readPlacement(item, s, faults); });
+            }
+            // Names are compared when every layer was read whole.
+            if (faults.messages().size() == beforeLayers) checkInstanceNames(s, *layers);
+        });
     }
-    return s;
+    return faults.messages().size() == before;
 }
 
 // [SECTION] files: fonts, sounds, symbols
@@ -417,44 +443,85 @@ class Loading {
 public:
     // `folder` resolves the relative file paths in the content; empty: they stay relative.
     void readFile(const std::string& text, const std::string& file, const fs::path& folder) {
-        loader::Json json = loader::parseContent(text, file);
+        parsed_ = false;
+        try {
+            faults_.attempt([&] { readParts(text, file, folder); });
+        } catch (const Faults::FileFull&) {
+        }
+        if (!parsed_) unparsed_ = true;
+    }
+    // A fault outside any file's text (a file or folder that cannot be read).
+    void fault(const Fault& f) {
+        faults_.attempt([&] { throw f; });
+        unparsed_ = true;
+    }
+
+    // The library and every fault; the library only when there was none.
+    LoadResult finish() {
+        try {
+            checkReferences();
+            checkNoRecursion();
+        } catch (const Faults::FileFull&) {
+        }
+        LoadResult r;
+        r.faults = faults_.messages();
+        for (auto& f : r.faults) r.error += (r.error.empty() ? "" : "\n") + f;
+        if (r.faults.empty()) r.library = std::move(lib_);
+        return r;
+    }
+
+private:
+    void readParts(const std::string& text, const std::string& file, const fs::path& folder) {
+        loader::Json json = loader::parseContent(text, file, faults_);
+        parsed_ = true;  // its names are known, whatever faults follow
         Value root(json, Where{file, {}, {}});
         if (!root.isObject()) root.wrongType("an object of fonts, sounds and symbols");
         root.allowKeys({"fonts", "sounds", "symbols"});
         if (auto fonts = root.get("fonts")) {
             // A missing font file is no fault: the renderer falls back to its own.
-            for (auto& [name, path] : fonts->members()) {
-                claim(fontFiles_, name, file, path);
-                lib_.fonts[name] = resolve(folder, path.name());
+            for (auto& member : fonts->members()) {
+                auto& name = member.first;
+                auto& path = member.second;
+                faults_.attempt([&] {
+                    claim(fontFiles_, name, file, path);
+                    lib_.fonts[name] = resolve(folder, path.name());
+                });
             }
         }
         if (auto sounds = root.get("sounds")) {
-            for (auto& [name, path] : sounds->members()) {
-                claim(soundFiles_, name, file, path);
-                std::string resolved = resolve(folder, path.name());
-                std::error_code ec;
-                if (!fs::is_regular_file(resolved, ec))
-                    path.fail("the sound file " + path.string() + " does not exist");
-                lib_.sounds[name] = resolved;
+            for (auto& member : sounds->members()) {
+                auto& name = member.first;
+                auto& path = member.second;
+                faults_.attempt([&] {
+                    claim(soundFiles_, name, file, path);
+                    std::string resolved = resolve(folder, path.name());
+                    std::error_code ec;
+                    if (!fs::is_regular_file(resolved, ec))
+                        path.fail("the sound file " + path.string() + " does not exist");
+                    lib_.sounds[name] = resolved;
+                });
             }
         }
         if (auto symbols = root.get("symbols")) {
-            for (auto& [name, body] : symbols->members()) {
-                if (name.empty()) body.fail("a symbol needs a name");
-                Value symbol(body.json(), Where{file, name, {}});
-                if (const Symbol* other = lib_.find(name)) symbol.fail("already defined in " + other->file);
-                lib_.symbols.emplace(name, readSymbol(symbol, name, file));
+            for (auto& member : symbols->members()) {
+                auto& name = member.first;
+                auto& body = member.second;
+                faults_.attempt([&] {
+                    if (name.empty()) body.fail("a symbol needs a name");
+                    Value value(body.json(), Where{file, name, {}});
+                    if (const Symbol* other = lib_.find(name))
+                        value.fail("already defined in " + other->file);
+                    Symbol s;
+                    s.name = name;
+                    s.file = file;
+                    if (!readSymbol(value, s, faults_)) incomplete_.insert(name);
+                    // Kept even when it faulted, so what places it is not reported again.
+                    lib_.symbols.emplace(name, std::move(s));
+                });
             }
         }
     }
 
-    Library finish() {
-        checkReferences();
-        checkNoRecursion();
-        return std::move(lib_);
-    }
-
-private:
     // A font or sound name may be defined in one file only.
     static void claim(std::map<std::string, std::string>& owners, const std::string& name,
                       const std::string& file, const Value& at) {
@@ -473,15 +540,22 @@ private:
 
     // [SECTION] checks across files
 
-    void checkReferences() const {
-        for (auto& [name, s] : lib_.symbols) {
+    // While a file could not be read at all, a symbol no other file defines may be in it: not reported.
+    // Starts are not checked against a symbol that faulted.
+    void checkReferences() {
+        for (auto& entry : lib_.symbols) {
+            const Symbol& s = entry.second;
             for (std::size_t i = 0; i < s.layers.size(); ++i) {
                 const Placement& p = s.layers[i];
                 if (p.symbol.empty()) continue;
                 const Symbol* placed = lib_.find(p.symbol);
-                if (!placed)
-                    loader::fail(placeOf(s, i, "symbol"), "no file defines a symbol \"" + p.symbol + "\"");
-                if (p.start) checkStart(*p.start, *placed, placeOf(s, i, "start"));
+                faults_.attempt([&] {
+                    if (!placed && !unparsed_)
+                        loader::fail(placeOf(s, i, "symbol"),
+                                     "no file defines a symbol \"" + p.symbol + "\"");
+                    if (placed && p.start && !incomplete_.count(placed->name))
+                        checkStart(*p.start, *placed, placeOf(s, i, "start"));
+                });
             }
         }
     }
@@ -503,7 +577,7 @@ private:
     // A symbol that holds itself, directly or through others, would be built without end, and one that holds
     // a chain of symbols too deep could not be built either. A depth-first walk over the placed symbols, with
     // its own stack so that long chains need no deep recursion.
-    void checkNoRecursion() const {
+    void checkNoRecursion() {
         enum class Mark { Open, Done };
         struct Step {
             const Symbol* symbol;
@@ -524,10 +598,13 @@ private:
                             below = std::max(below, depth[child]);
                     depth[top.symbol] = below + 1;
                     // Each level is built inside the one above it: a chain too deep would exhaust the stack.
-                    if (below + 1 > kMostNesting)
-                        loader::fail(placeOf(*top.symbol, 0, "symbol"),
-                                     "symbols are nested more than " + std::to_string(kMostNesting) +
-                                         " deep below " + top.symbol->name);
+                    // Reported where it first goes too deep, not again for each symbol above.
+                    if (below + 1 == kMostNesting + 1)
+                        faults_.attempt([&] {
+                            loader::fail(placeOf(*top.symbol, 0, "symbol"),
+                                         "symbols are nested more than " + std::to_string(kMostNesting) +
+                                             " deep below " + top.symbol->name);
+                        });
                     marks[top.symbol] = Mark::Done;
                     path.pop_back();
                     if (!path.empty()) ++path.back().layer;
@@ -540,7 +617,12 @@ private:
                     ++top.layer;
                     continue;
                 }
-                if (mark != marks.end()) reportCycle(path, child);
+                if (mark != marks.end()) {
+                    // Reported once; the walk goes on past it.
+                    faults_.attempt([&] { reportCycle(path, child); });
+                    ++top.layer;
+                    continue;
+                }
                 marks[child] = Mark::Open;
                 path.push_back({child, 0});
             }
@@ -558,6 +640,10 @@ private:
 
     Library lib_;
     std::map<std::string, std::string> fontFiles_, soundFiles_;  // name -> the file that defines it
+    Faults faults_;
+    std::set<std::string> incomplete_;  // symbols that faulted
+    bool parsed_ = false;               // the file being read parsed as JSON
+    bool unparsed_ = false;             // some file did not: its names are unknown
 };
 
 std::optional<std::string> readText(const fs::path& path) {
@@ -571,12 +657,13 @@ std::optional<std::string> readText(const fs::path& path) {
 // The *.jsonc files below a folder, sorted by path.
 std::vector<fs::path> contentFiles(const fs::path& folder) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) throw Fault(folder.string() + ": no such content folder");
+    if (!fs::is_directory(folder, ec))
+        throw Fault(folder.string(), folder.string() + ": no such content folder");
     std::vector<fs::path> files;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec) && it->path().extension() == ".jsonc") files.push_back(it->path());
     }
-    if (ec) throw Fault(folder.string() + ": cannot be read: " + ec.message());
+    if (ec) throw Fault(folder.string(), folder.string() + ": cannot be read: " + ec.message());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -590,30 +677,27 @@ LoadResult loadLibrary(const std::filesystem::path& folder) {
 }
 
 LoadResult loadLibrary(const std::vector<std::filesystem::path>& folders) {
-    try {
-        Loading loading;
-        for (auto& folder : folders) {
+    Loading loading;
+    for (auto& folder : folders) {
+        try {
             for (auto& path : contentFiles(folder)) {
                 std::string file = path.lexically_relative(folder).generic_string();
-                auto text = readText(path);
-                if (!text) throw Fault(file + ": cannot be read");
-                loading.readFile(*text, file, folder);
+                if (auto text = readText(path))
+                    loading.readFile(*text, file, folder);
+                else
+                    loading.fault(Fault(file, file + ": cannot be read"));
             }
+        } catch (const Fault& f) {
+            loading.fault(f);
         }
-        return {loading.finish(), {}};
-    } catch (const Fault& f) {
-        return {std::nullopt, f.what()};
     }
+    return loading.finish();
 }
 
 LoadResult loadLibraryText(const std::string& text, const std::string& file) {
-    try {
-        Loading loading;
-        loading.readFile(text, file, {});
-        return {loading.finish(), {}};
-    } catch (const Fault& f) {
-        return {std::nullopt, f.what()};
-    }
+    Loading loading;
+    loading.readFile(text, file, {});
+    return loading.finish();
 }
 
 std::filesystem::path findContentDir(const std::filesystem::path& executable) {

@@ -1,6 +1,6 @@
 // The content loader: reads every *.jsonc file under a folder (JSON with comments) into a symbol Library.
-// The format is described in content/FORMAT.md. Loading checks what it reads and stops at the first fault with
-// a message that names the file, the symbol and the field.
+// The format is described in content/FORMAT.md. Loading checks what it reads and lists every fault of a file
+// (up to 20 a file), each with a message that names the file, the symbol and the field.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +13,9 @@
 namespace km {
 
 struct LoadResult {
-    std::optional<Library> library;  // set when loading succeeded
-    std::string error;               // "file: symbol Name: field: what is wrong" otherwise
+    std::optional<Library> library;   // set when loading found no fault
+    std::vector<std::string> faults;  // otherwise each fault, "file: symbol Name: field: what is wrong"
+    std::string error;                // the faults one a line
 };
 
 // Reads all *.jsonc files below `folder` (sorted by path, subfolders included). Relative file paths in the

@@ -26,7 +26,17 @@ std::string Where::message(std::string_view what) const {
 }
 
 void fail(const Where& where, std::string_view what) {
-    throw Fault(where.message(what));
+    throw Fault(std::string(where.file), where.message(what));
+}
+
+void Faults::add(const Fault& f) {
+    std::size_t& count = counts_[f.file];
+    if (count == kPerFile) return;  // after the limit's note: dropped
+    messages_.push_back(f.what());
+    if (++count < kPerFile) return;
+    messages_.push_back(f.file + ": more faults may follow; the first " + std::to_string(kPerFile) +
+                        " are listed");
+    throw FileFull{};
 }
 
 // [SECTION] parsing
@@ -65,22 +75,23 @@ std::string outOfRange(const std::string& value, const std::string& lo, const st
 // the current value so that the fault names its place.
 class DuplicateKeys : public nlohmann::json_sax<Json> {
   public:
-    DuplicateKeys(std::string_view text, std::string_view file) : text_(text), file_(file) {}
+      DuplicateKeys(std::string_view text, std::string_view file, Faults& faults)
+          : text_(text), file_(file), faults_(faults) {}
 
-    bool null() override { return element(); }
-    bool boolean(bool) override { return element(); }
-    bool number_integer(number_integer_t) override { return element(); }
-    bool number_unsigned(number_unsigned_t) override { return element(); }
-    bool number_float(number_float_t, const string_t&) override { return element(); }
-    bool string(string_t&) override { return element(); }
-    bool binary(binary_t&) override { return element(); }
-    bool start_object(std::size_t) override {
-        open_.push_back(Object{});
-        return true;
+      bool null() override { return element(); }
+      bool boolean(bool) override { return element(); }
+      bool number_integer(number_integer_t) override { return element(); }
+      bool number_unsigned(number_unsigned_t) override { return element(); }
+      bool number_float(number_float_t, const string_t&) override { return element(); }
+      bool string(string_t&) override { return element(); }
+      bool binary(binary_t&) override { return element(); }
+      bool start_object(std::size_t) override {
+          open_.push_back(Object{});
+          return true;
     }
     bool key(string_t& k) override {
         auto& object = std::get<Object>(open_.back());
-        if (!object.keys.insert(k).second) throw Fault(twice(k));
+        if (!object.keys.insert(k).second) faults_.add(Fault(std::string(file_), twice(k)));
         object.current = k;
         return true;
     }
@@ -113,8 +124,9 @@ class DuplicateKeys : public nlohmann::json_sax<Json> {
         if (what.starts_with("parse error")) {
             if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
         }
-        throw Fault(std::string(file_) + ": invalid JSON at line " + std::to_string(line) + ", column " +
-                    std::to_string(column) + ": " + what);
+        throw Fault(std::string(file_), std::string(file_) + ": invalid JSON at line " +
+                                            std::to_string(line) + ", column " + std::to_string(column) +
+                                            ": " + what);
     }
 
   private:
@@ -166,13 +178,14 @@ class DuplicateKeys : public nlohmann::json_sax<Json> {
 
     std::string_view text_;
     std::string_view file_;
+    Faults& faults_;
     std::vector<std::variant<Object, Array>> open_;
 };
 
 }  // namespace
 
-Json parseContent(const std::string& text, std::string_view file) {
-    DuplicateKeys check(text, file);
+Json parseContent(const std::string& text, std::string_view file, Faults& faults) {
+    DuplicateKeys check(text, file, faults);
     Json::sax_parse(text, &check, nlohmann::json::input_format_t::json, true, true);
     return Json::parse(text, nullptr, true, true);
 }

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -16,10 +17,42 @@ namespace km::loader {
 
 using Json = nlohmann::json;
 
-// The first fault found in the content; its text is the whole message.
+// A fault found in the content; its text is the whole message, `file` the file it is in.
 class Fault : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+      Fault(std::string file, const std::string& message)
+          : std::runtime_error(message), file(std::move(file)) {}
+      std::string file;
+};
+
+// The faults of one load. A part of the content that can be checked on its own (a font, a sound, a symbol,
+// one of its fields, a layer, a shape) is checked in attempt(): its fault is kept and ends only that part,
+// so a load reports every fault of a file, up to kPerFile of them.
+class Faults {
+public:
+    static constexpr std::size_t kPerFile = 20;
+    // Thrown by add() when a file reaches kPerFile faults: the rest of that file is left unread.
+    struct FileFull {};
+
+    // Runs `check`; false when it faulted.
+    template <class Check>
+    bool attempt(Check&& check) {
+        try {
+            check();
+            return true;
+        } catch (const Fault& f) {
+            add(f);
+            return false;
+        }
+    }
+    void add(const Fault& f);
+    bool any() const { return !messages_.empty(); }
+    bool anyIn(const std::string& file) const { return counts_.count(file) > 0; }
+    const std::vector<std::string>& messages() const { return messages_; }
+
+private:
+    std::vector<std::string> messages_;
+    std::map<std::string, std::size_t> counts_;
 };
 
 // The place of a value: its file, the symbol it belongs to (empty outside symbols) and its field path below
@@ -36,9 +69,10 @@ struct Where {
 
 [[noreturn]] void fail(const Where& where, std::string_view what);
 
-// JSON with // and /* */ comments. A syntax error is reported with its line and column; a key given twice
-// in one object is a fault too, since the parser would silently keep only the last one.
-Json parseContent(const std::string& text, std::string_view file);
+// JSON with // and /* */ comments. A syntax error is thrown with its line and column; a key given twice in
+// one object is a fault too (added to `faults`; the text reads on), since the parser would silently keep
+// only the last one.
+Json parseContent(const std::string& text, std::string_view file, Faults& faults);
 
 // A JSON value and its place. Accessors check the type and range they expect and fail with the place.
 class Value {

@@ -482,6 +482,12 @@ std::optional<Rect> Clip::ownBounds(const Matrix& toSpace) const {
         if (!c->visible_) continue;
         if (auto b = c->ownBounds(toSpace * c->matrix())) box = box ? box->united(*b) : *b;
     }
+    // What the mask hides is neither drawn nor hit, so it is no part of the box either.
+    if (mask_ && box) {
+        Rect window = toSpace.mapRect(*mask_);
+        if (!box->intersects(window)) return std::nullopt;
+        box = box->intersected(window);
+    }
     return box;
 }
 

@@ -185,7 +185,8 @@ public:
     void setProp(std::string_view key, double value);
 
     // [SECTION] bounds and hit tests
-    // The box around everything visible of the clip, in the coordinates of `space` (null: the stage).
+    // The box around everything visible of the clip, in the coordinates of `space` (null: the stage); a
+    // masked clip's box ends at its mask.
     std::optional<Rect> bounds(const Clip* space = nullptr) const;
     // The platform's bounding-box test between two clips in stage coordinates.
     bool hitTestObject(const Clip& other) const;

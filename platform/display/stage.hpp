@@ -10,8 +10,9 @@
 //                children and running the new frame's script
 //   2. listeners per-frame listeners
 //   3. tweens    every running tween takes its value for the new time; finished ones call back
-// After every event the queue of deferred frame scripts (scripts bound to the frame a clip already shows)
-// is drained until empty.
+// After every event, and after each step of a tick, the queue of deferred frame scripts (scripts bound to
+// the frame a clip already shows) is drained until empty. Work posted during an event runs after it, behind
+// what was already due at that instant (tests/platform/display_test.cpp pins the whole order).
 #pragma once
 
 #include <cstdint>

@@ -35,6 +35,13 @@ namespace {
 constexpr IntRect kEverywhere{-(1 << 29), -(1 << 29), 1 << 29, 1 << 29};
 constexpr int kShadowPasses = 2;
 
+// The browser build has no FreeType: its text comes from stb_truetype.
+#ifdef __EMSCRIPTEN__
+constexpr render::FaceOpener kFaceOpener = render::openStbFace;
+#else
+constexpr render::FaceOpener kFaceOpener = render::openTtfFace;
+#endif
+
 // A parameter the clip lacks leaves the colour the content gave beside the reference.
 Rgba resolve(const Clip& clip, const Colour& c) {
     if (c.param.empty()) return c.rgba;
@@ -179,7 +186,7 @@ struct Renderer::Impl {
     const Clip* pressed = nullptr;          // the button held down in this frame, drawn a shade darker
 };
 
-Renderer::Impl::Impl(const Library& library) : text(library.fonts) {
+Renderer::Impl::Impl(const Library& library) : text(library.fonts, kFaceOpener) {
     for (auto& [name, symbol] : library.symbols)
         for (auto& placement : symbol.layers) libraryShapes.insert(&placement.shapes);
 }

@@ -1,5 +1,8 @@
-// Text for the renderer: fonts opened with SDL_ttf at the pixel size they are drawn at, lines wrapped to a
-// box width, and the lines' glyph coverage kept between frames.
+// Text for the renderer: lines wrapped to a box width, and the lines' glyph coverage kept between frames.
+// Glyphs come from a Face, a font file opened at the pixel size it is drawn at: SDL_ttf (FreeType) in the
+// desktop build, stb_truetype in the browser build, where there is no FreeType. Both lay a line out alike
+// (unhinted advances, glyphs on whole pixels, the line as wide as its ink and advances, the ascent and
+// descent of the font's typographic metrics), so a text takes the same room in either.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +11,6 @@
 #include <string>
 #include <tuple>
 #include <vector>
-
-struct _TTF_Font;  // SDL_ttf's face, kept out of this header
 
 namespace km::render {
 
@@ -31,10 +32,32 @@ struct FontSize {
     auto operator<=>(const FontSize&) const = default;
 };
 
+// One font file at one size at a time.
+class Face {
+public:
+    virtual ~Face() = default;
+    // False when the face cannot take that size (it keeps the one it had).
+    virtual bool resize(FontSize size) = 0;
+    // The line's height in pixels: ascent plus descent.
+    virtual int height() const = 0;
+    // The width of a line of UTF-8 text, as render() would make it.
+    virtual int width(const std::string& text) = 0;
+    // The line's coverage, height() rows with the baseline at the ascent.
+    virtual TextLine render(const std::string& text) = 0;
+};
+
+// Opens a font file at a size; null when the file cannot be read as a font.
+using FaceOpener = std::unique_ptr<Face> (*)(const std::string& file, FontSize size);
+std::unique_ptr<Face> openTtfFace(const std::string& file, FontSize size);  // text_ttf.cpp
+// A font file's bytes, read only when it is a regular file (a FIFO in a font's place would stop the game);
+// false when there is none to read.
+bool readFontFile(const std::string& file, std::string& bytes);
+std::unique_ptr<Face> openStbFace(const std::string& file, FontSize size);  // text_stb.cpp
+
 class TextEngine {
 public:
     // fonts: name -> TrueType file; names without a file that opens get DejaVu Sans.
-    explicit TextEngine(std::map<std::string, std::string> fonts);
+    TextEngine(std::map<std::string, std::string> fonts, FaceOpener open);
     ~TextEngine();
     TextEngine(const TextEngine&) = delete;
     TextEngine& operator=(const TextEngine&) = delete;
@@ -47,14 +70,13 @@ public:
     void endFrame();
 
 private:
-    struct Font;
     // The face of that name at that size; null when neither its file nor the fallback opens.
-    _TTF_Font* font(const std::string& name, FontSize size);
+    Face* face(const std::string& name, FontSize size);
 
     std::map<std::string, std::string> files_;
-    bool ready_ = false;
+    FaceOpener open_;
     std::uint64_t frame_ = 0;
-    std::map<std::string, std::unique_ptr<Font>> fonts_;
+    std::map<std::string, std::unique_ptr<Face>> faces_;  // null: the name has no font
     std::map<std::tuple<std::string, FontSize, int, std::string>, TextBlock> blocks_;
 };
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/host/scene_signature.hpp"
+#include "platform/host/view.hpp"
 #include "platform/sdl/keys.hpp"
-#include "platform/sdl/scene_signature.hpp"
-#include "platform/sdl/view.hpp"
 
 namespace km {
 namespace {

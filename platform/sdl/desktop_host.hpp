@@ -15,8 +15,8 @@
 #include <string>
 
 #include "platform/display/stage.hpp"
+#include "platform/host/frame_clock.hpp"
 #include "platform/render/renderer.hpp"
-#include "platform/sdl/frame_clock.hpp"
 #include "platform/services/services.hpp"
 
 struct SDL_Window;

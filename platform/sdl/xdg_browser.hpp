@@ -7,14 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/web_address.hpp"
 #include "platform/services/services.hpp"
 
 namespace km {
 
 class Log;
-
-// An absolute http or https address with a host and no spaces or control characters.
-bool isWebAddress(std::string_view url);
 
 // Starts a program (argv[0] looked up in PATH) and does not wait for it; the child is detached so no zombie
 // is left behind. False when the process could not be made; a program that fails to start is not reported.

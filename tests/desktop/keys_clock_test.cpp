@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/sdl/frame_clock.hpp"
+#include "platform/host/frame_clock.hpp"
 #include "platform/sdl/keys.hpp"
 
 namespace km {

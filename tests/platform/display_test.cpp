@@ -228,6 +228,42 @@ TEST_F(DisplayTest, EventsDueAtOneInstantRunInSchedulingOrder) {
     EXPECT_EQ(calls, (std::vector<std::string>{"early", "0", "1", "2", "3", "late"}));
 }
 
+// One frame tick in the stage's order: the playing clips advance (their new frames' scripts, then the
+// scripts deferred by them), the per-frame listeners (then what they deferred), the tweens (values, then
+// the finished ones' callbacks). Work posted during the tick runs after it, in posting order, behind a
+// timer that was already due at the tick's instant.
+TEST_F(DisplayTest, AFramesStepsAndThePostedWorkRunInOneOrder) {
+    auto anim = put("Anim", "anim");  // playing: the tick takes it to "a2"
+    auto still1 = put("Anim", "still1"), still2 = put("Anim", "still2");  // resting on "a1"
+    still1->gotoAndStop(1), still2->gotoAndStop(1);
+    auto b = put("Button", "b");
+    auto note = [this](const std::string& what) { return [this, what] { calls.push_back(what); }; };
+    auto post = [&](const std::string& what) { stage->post(owner, what, note(what)); };
+    bindLabels(*anim, owner,
+               {{"a2", "a2", [&] {
+                     calls.push_back("frame script");
+                     post("posted by the frame script");
+                     bindLabels(*still1, owner, {{"a1", "s1", note("deferred by the frame script")}});
+                 }}});
+    b->onEnterFrame("listener", owner, [&] {
+        calls.push_back("listener at x " + std::to_string(int(b->x())));
+        post("posted by the listener");
+        bindLabels(*still2, owner, {{"a1", "s2", note("deferred by the listener")}});
+    });
+    stage->tween(owner, b, {.x = 100}, 1.0 / stage->fps(), TweenEase::Linear, [&] {
+        calls.push_back("tween end at x " + std::to_string(int(b->x())));
+        post("posted by the tween's end");
+    });
+    stage->after(owner, 1000.0 / stage->fps(), "timer", note("timer due at the tick"));
+
+    stage->runOneFrame();
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"frame script", "deferred by the frame script", "listener at x 0",
+                                        "deferred by the listener", "tween end at x 100",
+                                        "timer due at the tick", "posted by the frame script",
+                                        "posted by the listener", "posted by the tween's end"}));
+}
+
 TEST_F(DisplayTest, ATweenEndsExactlyOnItsTargetAndCallsBackOnce) {
     auto b = put("Button", "b");
     int done = 0;
@@ -293,6 +329,20 @@ TEST_F(DisplayTest, BoundingBoxHitTestInStageCoordinates) {
     EXPECT_FALSE(b->hitTestObject(p->at("under")));
     p->setScaleX(0.5);
     EXPECT_FALSE(b->hitTestObject(p->at("over")));
+}
+
+// What a mask hides is no part of the box: the box ends at the mask, and a clip masked out whole has none.
+TEST_F(DisplayTest, AMaskedClipsBoxEndsAtItsMask) {
+    auto p = put("Panel", "p");
+    auto whole = p->bounds();
+    ASSERT_TRUE(whole);
+    p->setMask(Rect{whole->x, whole->y, whole->w / 2, whole->h});
+    auto half = p->bounds();
+    ASSERT_TRUE(half);
+    EXPECT_DOUBLE_EQ(half->w, whole->w / 2);
+    EXPECT_DOUBLE_EQ(half->h, whole->h);
+    p->setMask(Rect{whole->right() + 10, whole->y, 5, 5});
+    EXPECT_FALSE(p->bounds());
 }
 
 TEST_F(DisplayTest, AStrokedOutlineTakesThePointerAlongItsStroke) {

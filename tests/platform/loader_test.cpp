@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/content/loader_reader.hpp"
 #include "platform/display/stage.hpp"
 
 namespace km {
@@ -377,7 +378,7 @@ const BadContent kBadContent[] = {
     {"an unknown key of a shape",
      layersOfA(R"({ "shapes": [ { "rect": [0, 0, 1, 1], "colour": "#000000" } ] })"),
      "a.jsonc: symbol A: layers[0].shapes[0].colour: unknown field", ""},
-    {"a key given twice", layersOfA(R"({ "symbol": "B", "at": [1, 2], "at": [3, 4] })"),
+    {"a key given twice", layersOfA(R"({ )" + kBox + R"(, "at": [1, 2], "at": [3, 4] })"),
      "a.jsonc: symbol A: layers[0].at: given twice", ""},
     {"a symbol given twice in one file",
      {{"a.jsonc", R"({ "symbols": { "A": {}, "A": { "frames": 2 } } })"}},
@@ -517,8 +518,9 @@ TEST_P(LoaderRefuses, NamingFileSymbolAndField) {
     for (auto& [name, text] : c.files) folder.write(name, text);
     LoadResult r = loadLibrary(folder.path());
     EXPECT_FALSE(r.library) << c.what;
-    EXPECT_THAT(r.error, StartsWith(c.place)) << c.what;
-    EXPECT_THAT(r.error, HasSubstr(c.problem)) << c.what;
+    ASSERT_EQ(r.faults.size(), 1u) << c.what << ": one fault, nothing that follows from it:\n" << r.error;
+    EXPECT_THAT(r.faults[0], StartsWith(c.place)) << c.what;
+    EXPECT_THAT(r.faults[0], HasSubstr(c.problem)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfFault, LoaderRefuses, ::testing::ValuesIn(kBadContent),
@@ -528,6 +530,60 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfFault, LoaderRefuses, ::testing::ValuesIn(kB
                                  name += std::isalnum((unsigned char)ch) ? ch : '_';
                              return name;
                          });
+
+// [SECTION] every fault of a file
+
+TEST(LoaderFaults, EveryFaultOfTheFilesIsListedWithItsPlace) {
+    TempFolder folder;
+    folder.write("a.jsonc", R"({ "symbols": {
+        "A": { "frames": 2, "labels": { "a1": 1, "a9": 9 }, "layers": [
+            { "shapes": [ { "rect": [0, 0, 1, 1], "fill": "red" }, { "rect": [0, 0, -1, 1] } ] },
+            { "symbol": "Nowhere" },
+            { "symbol": "B", "alpha": 2 },
+            { "symbol": "B", "start": 5 } ] },
+        "B": { "frames": 0 },
+        "C": { "layers": [ { "symbol": "C" } ] } } })");
+    folder.write("b.jsonc",
+                 R"({ "sounds": { "Click": "none.wav" }, "symbols": { "D": { "mask": [0, 0] } } })");
+    LoadResult r = loadLibrary(folder.path());
+    EXPECT_FALSE(r.library);
+    // A broken layer is left out and the broken B is still known: neither reports more faults than its own.
+    EXPECT_THAT(r.faults,
+                ElementsAre(StartsWith("a.jsonc: symbol A: labels.a9: 9 is outside 1..2"),
+                            StartsWith("a.jsonc: symbol A: layers[0].shapes[0].fill: "),
+                            StartsWith("a.jsonc: symbol A: layers[0].shapes[1].rect[2]: "),
+                            StartsWith("a.jsonc: symbol A: layers[2].alpha: "),
+                            StartsWith("a.jsonc: symbol B: frames: "), StartsWith("b.jsonc: sounds.Click: "),
+                            StartsWith("b.jsonc: symbol D: mask: "),
+                            StartsWith("a.jsonc: symbol A: layers[1].symbol: no file defines"),
+                            StartsWith("a.jsonc: symbol C: layers[0].symbol: C contains itself")))
+        << r.error;
+    EXPECT_THAT(r.error, StartsWith(r.faults[0] + "\n" + r.faults[1] + "\n"));
+}
+
+TEST(LoaderFaults, AFileStopsAtTheLimitAndTheNextIsReadOn) {
+    TempFolder folder;
+    std::string symbols;
+    for (int i = 0; i < 30; ++i)
+        symbols += (i ? ", " : "") + ("\"S" + std::to_string(i) + "\": { \"frames\": 0 }");
+    folder.write("a.jsonc", "{ \"symbols\": { " + symbols + " } }");
+    folder.write("b.jsonc", R"({ "symbols": { "B": { "frames": 0 } } })");
+    LoadResult r = loadLibrary(folder.path());
+    ASSERT_EQ(r.faults.size(), loader::Faults::kPerFile + 2) << r.error;
+    EXPECT_THAT(r.faults[loader::Faults::kPerFile], StartsWith("a.jsonc: more faults may follow"));
+    EXPECT_THAT(r.faults.back(), StartsWith("b.jsonc: symbol B: frames: "));
+}
+
+// What a file that does not parse defines is unknown: a placement of it elsewhere is not reported.
+TEST(LoaderFaults, AFileThatDoesNotParseHidesNoOtherFault) {
+    TempFolder folder;
+    folder.write("a.jsonc", R"({ "symbols": { "A": { "frames": 2 )");
+    folder.write("b.jsonc", R"({ "symbols": { "B": { "layers": [ { "symbol": "A" } ], "frames": -1 } } })");
+    LoadResult r = loadLibrary(folder.path());
+    EXPECT_THAT(r.faults,
+                ElementsAre(StartsWith("a.jsonc: invalid JSON"), StartsWith("b.jsonc: symbol B: frames: ")))
+        << r.error;
+}
 
 // [SECTION] where the content is found
 

@@ -679,7 +679,7 @@ TEST(TextEngineTest, AFontFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     pid_t child = fork();
     if (child == 0) {
-        render::TextEngine text({{"regular", fifo}});
+        render::TextEngine text({{"regular", fifo}}, render::openTtfFace);
         _exit(text.layout("regular", {20, 100}, 200, "Kestrelmoor") ? 0 : 1);
     }
     int status = -1;

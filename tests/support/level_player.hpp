@@ -189,8 +189,9 @@ public:
     }
     // Walks to room k by the side arrows.
     void goToRoom(int k) {
-        while (room() < k) goRight();
-        while (room() > k) goLeft();
+        // A step that fails (no arrow to press) ends the walk instead of repeating for ever.
+        while (room() < k && !::testing::Test::HasFatalFailure()) goRight();
+        while (room() > k && !::testing::Test::HasFatalFailure()) goLeft();
     }
     // Presses item i's icon (a drag starts, or the window opens for an inspected item).
     void press(int item) { stage().pointerDown(centreOf(engine()->icon(item))); }
@@ -269,11 +270,13 @@ public:
 
     // [SECTION] shortcuts (state a test starts from)
 
-    // A new game given these flags and saved in room `k`, continued after a restart (the ads filling).
+    // A new game given these flags and saved in room `k`, continued after a restart (the ads filling). The
+    // flags are set once the room is reached: on the way there they would already play out (an open exit
+    // door ends the level as its room is entered).
     void continueWith(std::initializer_list<int> flags, int k = 1) {
         ASSERT_NO_FATAL_FAILURE(startNewGame());
+        ASSERT_NO_FATAL_FAILURE(goToRoom(k));
         setFlags(flags);
-        goToRoom(k);
         stage().dispatch("save", [&] { engine()->SAVE_FUN(); });
         ASSERT_NO_FATAL_FAILURE(restart(Mode::Fill));
         ASSERT_EQ(clip("LOADBTN")->currentFrame(), 2);

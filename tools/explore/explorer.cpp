@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -153,6 +154,19 @@ std::string stateKey(const LevelEngine& l) {
     if (l.GAME_LEVEL->currentLabel() == "FinalPage") view = "final page";
     return view + " | flags " + listOf(flags) + " | taken " + listOf(taken) + " | done " + listOf(complete) +
            " | panel " + listOf(l.GME_ARRAY, true);
+}
+
+// Flags set and items taken, counted from a state's words.
+int progressOf(const std::string& key) {
+    int n = 0;
+    for (const char* part : {" | flags ", " | taken "}) {
+        size_t at = key.find(part);
+        if (at == std::string::npos) continue;
+        std::string list =
+            key.substr(at + std::strlen(part), key.find(" | ", at + 3) - at - std::strlen(part));
+        if (list != "-") n += int(std::count(list.begin(), list.end(), ',')) + 1;
+    }
+    return n;
 }
 
 bool doorOpened(const LevelEngine& l) {
@@ -425,12 +439,25 @@ struct Graph {
         return out;
     }
 
-    // The labels of the actions from the first state to `id`, along the way it was found.
-    std::vector<std::string> wayTo(int id) const {
-        std::vector<std::string> labels;
-        for (int s = id; states.at(s).from >= 0; s = states.at(s).from)
-            labels.insert(labels.begin(), states.at(s).label);
-        return labels;
+    // The fewest actions from the first state to a state with the door open, over the actions tried.
+    std::optional<std::vector<std::string>> shortestSolution() const {
+        std::map<int, std::pair<int, const std::string*>> cameFrom{{0, {-1, nullptr}}};
+        std::deque<int> todo{0};
+        while (!todo.empty()) {
+            int at = todo.front();
+            todo.pop_front();
+            if (states.contains(at) && states.at(at).door) {
+                std::vector<std::string> labels;
+                for (int s = at; cameFrom.at(s).second; s = cameFrom.at(s).first)
+                    labels.insert(labels.begin(), *cameFrom.at(s).second);
+                return labels;
+            }
+            auto it = edges.find(at);
+            if (it == edges.end()) continue;
+            for (auto& e : it->second)
+                if (cameFrom.emplace(e.to, std::pair{at, &e.label}).second) todo.push_back(e.to);
+        }
+        return std::nullopt;
     }
 };
 
@@ -465,10 +492,24 @@ public:
         std::ifstream in(log);
         g.readMore(in);
         int explored = 0;
-        for (size_t next = 0; next < g.found.size(); ++next) {
-            int id = g.found[next];
-            if (g.states[id].door) continue;
-            if (explored++ >= o_.maxStates) break;
+        // The states to explore, first found first; or those with the most progress first.
+        std::set<std::pair<long, int>> todo;
+        size_t queued = 0;
+        auto queueFound = [&] {
+            for (; queued < g.found.size(); ++queued) {
+                int id = g.found[queued];
+                if (g.states[id].door) continue;
+                // Progress first: the most flags and items, the latest found among equals (so it goes deep).
+                long rank = o_.progressFirst ? -(long(progressOf(g.states[id].key)) << 32) - long(queued)
+                                             : long(queued);
+                todo.insert({rank, id});
+            }
+        };
+        queueFound();
+        while (!todo.empty() && explored < o_.maxStates) {
+            int id = todo.begin()->second;
+            todo.erase(todo.begin());
+            ++explored;
             // Continued from its slot; where that is not the same state, the way there from its parent.
             bool viaSlot = !g.notBySlot.contains(id);
             runChild("explore", id, [&] { exploreFrom(g, id, viaSlot); });
@@ -477,22 +518,21 @@ public:
                 runChild("explore", id, [&] { exploreFrom(g, id, false); });
                 g.readMore(in);
             }
+            queueFound();
         }
     }
 
-    // In a child of the first state: plays the shortest solution again from the labels of its actions and
-    // returns the lines it played (for the solution file), checking every state on the way.
-    void writeSolution(const Graph& g, int door, const Lines& entry) {
-        runChild("write the solution", door, [&] {
+    // In a child of the first state: plays a solution again by the labels of its actions and writes the lines
+    // it played as a scenario.
+    void writeSolution(const std::vector<std::string>& labels, const Lines& entry) {
+        runChild("write the solution", 0, [&] {
             std::ofstream file(o_.solution);
-            auto labels = g.wayTo(door);
             file << "# The shortest way through level " << o_.level
                  << " that kestrelmoor-explore found: " << labels.size() << " actions.\n";
             for (auto& line : entry) file << line << "\n";
             for (auto& label : labels) {
                 file << "# " << label << "\n";
-                if (auto f = performByLabel(s_, player_, label))
-                    return fault(door, label, *f, player_.take());
+                if (auto f = performByLabel(s_, player_, label)) return fault(0, label, *f, player_.take());
                 for (auto& line : player_.take()) file << line << "\n";
             }
             LevelEngine* l = levelOf(s_);
@@ -674,11 +714,9 @@ int explore(Session& session, const Options& options, std::ostream& out, std::os
         } else {
             explorer.run(log, g);
             status = 0;
-            // The first state found with the door open is the end of a shortest solution.
-            auto door =
-                std::find_if(g.found.begin(), g.found.end(), [&](int id) { return g.states[id].door; });
-            if (door != g.found.end() && !options.solution.empty()) {
-                explorer.writeSolution(g, *door, entry);
+            auto solution = g.shortestSolution();
+            if (solution && !options.solution.empty()) {
+                explorer.writeSolution(*solution, entry);
                 std::ifstream in(log);
                 g = Graph();
                 g.readMore(in);
@@ -709,9 +747,8 @@ int explore(Session& session, const Options& options, std::ostream& out, std::os
     if (!open.empty())
         out << "the bound of " << options.maxStates << " states explored was reached; " << open.size()
             << " states found were not explored\n";
-    auto door = std::find_if(g.found.begin(), g.found.end(), [&](int id) { return g.states[id].door; });
     std::optional<size_t> steps;
-    if (door != g.found.end()) steps = g.wayTo(*door).size();
+    if (auto solution = g.shortestSolution()) steps = solution->size();
     out << g.states.size() << " states, " << dead << " dead ends, shortest solution "
         << (steps ? std::to_string(*steps) + " steps" : std::string("not found")) << "\n";
     return dead > 0 || !g.faults.empty() || (open.empty() && !steps) ? 1 : 0;

@@ -13,8 +13,9 @@
 // stands in the state again: continued from the state's save slot where that gives the same state, else by
 // the way there from its parent. Each action then runs in a child of that child. States are explored in the
 // order they were found (breadth first), so the first state with the door open is the end of a shortest
-// solution. The graph (in a log file) gives the dead ends (states that reach no state with the door open)
-// and the faults.
+// solution; or, where the states are too many for that, those with the most progress first, which reaches
+// the door soon and gives a solution, not always the shortest. The graph (in a log file) gives the dead ends
+// (states that reach no state with the door open) and the faults.
 #pragma once
 
 #include <filesystem>
@@ -26,8 +27,9 @@ namespace km::explore {
 
 struct Options {
     int level = 1;
-    int maxStates = 100000;          // states beyond it are found but not explored
-    double actionSeconds = 120;      // real time one action may take before it counts as hung
+    int maxStates = 100000;      // states beyond it are found but not explored
+    bool progressFirst = false;  // explore the states with the most flags and items first (not breadth first)
+    double actionSeconds = 120;  // real time one action may take before it counts as hung
     std::filesystem::path solution;  // the shortest solution as a scenario, when given
 };
 

@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "steps\n"
     "options:\n"
     "  --max-states N    explore at most N states (100000)\n"
-    "  --solution FILE   write the shortest solution as a scenario\n"
+    "  --progress-first  explore the states with the most flags and items first\n"
+    "  --solution FILE   write the shortest solution found as a scenario\n"
     "  --content DIR     the content folder (default: the game's own)\n";
 
 std::optional<int> whole(const std::string& text, int lo, int hi) {
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
             auto n = whole(argv[++i], 1, 100000000);
             if (!n) return usage(a + " takes a whole number from 1");
             o.maxStates = *n;
+        } else if (a == "--progress-first") {
+            o.progressFirst = true;
         } else if (a == "--solution") {
             o.solution = argv[++i];
         } else if (a == "--content") {

@@ -185,8 +185,8 @@ int runScenarios(int argc, const char* const* argv, const GameStarter& game, std
         fs::path content = options->content ? *options->content : findContentDir(executablePath(argv[0]));
         loaded = loadLibrary(content);
         if (!loaded.library) {
-            err << "kestrelmoor-scenario: cannot load the content in " << content.string() << ": "
-                << loaded.error << "\n";
+            err << "kestrelmoor-scenario: cannot load the content in " << content.string() << ":\n";
+            for (auto& fault : loaded.faults) err << "  " << fault << "\n";
             return 2;
         }
         library = &*loaded.library;

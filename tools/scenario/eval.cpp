@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/scenario/game.hpp"
+
 namespace km::scenario {
 
 namespace {
@@ -12,12 +14,7 @@ namespace {
 std::optional<double> asNumber(const Value& v, bool readStrings) {
     if (v.is_number()) return v.get<double>();
     if (!readStrings || !v.is_string()) return std::nullopt;
-    const std::string& s = v.get_ref<const std::string&>();
-    double d = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return parseNumber(v.get_ref<const std::string&>());
 }
 
 const char* kindName(const Value& v) {
@@ -151,6 +148,75 @@ std::optional<Value> clipProperty(const Clip& clip, ClipProperty property, const
                    (clip.hasListener(PointerType::Click) || clip.hasListener(PointerType::Press));
     }
     return std::nullopt;
+}
+
+// [SECTION] a running game
+
+ClipPtr resolveClip(Game& game, const ClipRef& ref, std::string* problem) {
+    ClipPtr root;
+    switch (ref.root) {
+        case ClipRef::Root::Main:
+            root = game.mainTimeline();
+            break;
+        case ClipRef::Root::Level:
+            root = game.levelClip();
+            break;
+        case ClipRef::Root::Room:
+            root = game.roomClip();
+            break;
+    }
+    if (!root) {
+        static const char* what[] = {"no main timeline", "no running level (@level)",
+                                     "no current room (@room)"};
+        *problem = "no clip " + ref.text + ": there is " + what[int(ref.root)];
+        return nullptr;
+    }
+    return findClip(root, ref.names, ref.text, problem);
+}
+
+std::optional<Point> centreOfClip(Game& game, const ClipRef& ref, std::string* problem) {
+    ClipPtr clip = resolveClip(game, ref, problem);
+    if (!clip) return std::nullopt;
+    auto box = clip->bounds();
+    if (!box) {
+        *problem = ref.text + " shows nothing to point at";
+        return std::nullopt;
+    }
+    return Point{box->x + box->w / 2, box->y + box->h / 2};
+}
+
+std::optional<Value> evaluateInGame(Game& game, const Expr& e, std::string* problem) {
+    using Kind = Expr::Kind;
+    auto field = [&](std::optional<Value> v, const char* owner) -> std::optional<Value> {
+        if (!v) {
+            *problem = std::string("no such field ") + owner + "." + e.name;
+            return std::nullopt;
+        }
+        return indexInto(*v, e.indexes, e.text, problem);
+    };
+    switch (e.kind) {
+        case Kind::Clip: {
+            ClipPtr clip = resolveClip(game, e.clip, problem);
+            if (e.property == ClipProperty::Exists) return clip != nullptr;
+            if (!clip) return std::nullopt;
+            return clipProperty(*clip, e.property, e.clip.text, problem);
+        }
+        case Kind::Shell:
+            return field(game.shellField(e.name), "shell");
+        case Kind::Level:
+            return field(game.levelField(e.name), "level");
+        case Kind::Gate: {
+            ClipPtr main = game.mainTimeline();
+            if (!main) {
+                *problem = "there is no main timeline";
+                return std::nullopt;
+            }
+            return main->mouseChildren() ? "open" : "closed";
+        }
+        default:
+            *problem = e.text + " is not about the game";
+            return std::nullopt;
+    }
 }
 
 }  // namespace km::scenario

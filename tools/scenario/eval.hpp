@@ -1,11 +1,13 @@
 // The evaluator's pure parts: comparing values, showing them, finding clips by path and reading their
-// properties. What the session adds is only where the roots and fields come from.
+// properties, and what a running game answers by itself (its clips and fields). What the session adds is
+// the device: the store, the browser, the sounds, the ads and whether the app exited.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "platform/display/clip.hpp"
+#include "platform/display/geometry.hpp"
 #include "tools/scenario/script.hpp"
 
 namespace km::scenario {
@@ -31,5 +33,15 @@ ClipPtr findClip(const ClipPtr& root, const std::vector<std::string>& names, con
 // clip that is not a text field).
 std::optional<Value> clipProperty(const Clip& clip, ClipProperty property, const std::string& text,
                                   std::string* problem);
+
+class Game;
+
+// The clip a reference names in the running game (from `main`, `@level` or `@room`); null with the reason.
+ClipPtr resolveClip(Game& game, const ClipRef& ref, std::string* problem);
+// The centre of the clip's bounds, where a tap at it lands.
+std::optional<Point> centreOfClip(Game& game, const ClipRef& ref, std::string* problem);
+// An expression about the game itself: a clip's property, a shell or level field, the gate. nullopt with
+// the reason for any other (the device's) and when the game has no answer.
+std::optional<Value> evaluateInGame(Game& game, const Expr& e, std::string* problem);
 
 }  // namespace km::scenario

@@ -1,7 +1,9 @@
 #include "tools/scenario/script.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace km::scenario {
@@ -65,10 +67,7 @@ bool tokenize(std::string_view line, std::vector<Token>& out, std::string* probl
 }
 
 std::optional<double> number(std::string_view s) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return parseNumber(s);
 }
 
 std::optional<int> wholeNumber(std::string_view s) {
@@ -510,6 +509,19 @@ ParseResult parseScript(std::string_view text, std::string file) {
         start = end + 1;
     }
     return {std::move(script), {}};
+}
+
+std::optional<double> parseNumber(std::string_view s) {
+    // strtod reads it, as not every standard library has a floating-point from_chars; what from_chars would
+    // refuse is refused first (a sign '+', spaces, hexadecimal).
+    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-' || s[0] == '.'))
+        return std::nullopt;
+    if (s.find_first_of("xXpP") != std::string_view::npos) return std::nullopt;
+    std::string text(s);
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace km::scenario

@@ -132,6 +132,9 @@ constexpr int kDragFrames = 10;
 
 ParseResult parseScript(std::string_view text, std::string file);
 
+// A decimal number written whole ("-12.5", "3e2"), finite; nullopt for anything else.
+std::optional<double> parseNumber(std::string_view s);
+
 // One expression on its own ("StartGameMc.label", "level.HIT_ID_ARR[3]").
 std::optional<Expr> parseExpr(std::string_view text, std::string* problem);
 

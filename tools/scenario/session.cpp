@@ -157,7 +157,7 @@ std::optional<std::string> Session::execute(const Command& cmd) {
             Point at = cmd.at;
             if (cmd.verb == Verb::Tap || cmd.verb == Verb::Press) {
                 std::string problem;
-                auto centre = centreOf(cmd.target, &problem);
+                auto centre = centreOfClip(*app_->game, cmd.target, &problem);
                 if (!centre) return problem;
                 at = *centre;
             }
@@ -179,9 +179,9 @@ std::optional<std::string> Session::execute(const Command& cmd) {
             ClipRef iconRef{
                 ClipRef::Root::Level, {"PAN_MC", "CONT_MC", icon}, "@level.PAN_MC.CONT_MC." + icon};
             std::string problem;
-            auto from = centreOf(iconRef, &problem);
+            auto from = centreOfClip(*app_->game, iconRef, &problem);
             if (!from) return problem;
-            auto to = centreOf(cmd.target, &problem);
+            auto to = centreOfClip(*app_->game, cmd.target, &problem);
             if (!to) return problem;
             if (!pointerReachesGame()) return std::nullopt;
             stage.pointerMove(*from);
@@ -356,60 +356,9 @@ void Session::release() {
 
 // [SECTION] expressions
 
-ClipPtr Session::resolve(const ClipRef& ref, std::string* problem) {
-    Game& game = *app_->game;
-    ClipPtr root;
-    switch (ref.root) {
-        case ClipRef::Root::Main:
-            root = game.mainTimeline();
-            break;
-        case ClipRef::Root::Level:
-            root = game.levelClip();
-            break;
-        case ClipRef::Root::Room:
-            root = game.roomClip();
-            break;
-    }
-    if (!root) {
-        static const char* what[] = {"no main timeline", "no running level (@level)",
-                                     "no current room (@room)"};
-        *problem = "no clip " + ref.text + ": there is " + what[int(ref.root)];
-        return nullptr;
-    }
-    return findClip(root, ref.names, ref.text, problem);
-}
-
-std::optional<Point> Session::centreOf(const ClipRef& ref, std::string* problem) {
-    ClipPtr clip = resolve(ref, problem);
-    if (!clip) return std::nullopt;
-    auto box = clip->bounds();
-    if (!box) {
-        *problem = ref.text + " shows nothing to point at";
-        return std::nullopt;
-    }
-    return Point{box->x + box->w / 2, box->y + box->h / 2};
-}
-
 std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
     using Kind = Expr::Kind;
-    auto field = [&](std::optional<Value> v, const char* owner) -> std::optional<Value> {
-        if (!v) {
-            *problem = std::string("no such field ") + owner + "." + e.name;
-            return std::nullopt;
-        }
-        return indexInto(*v, e.indexes, e.text, problem);
-    };
     switch (e.kind) {
-        case Kind::Clip: {
-            ClipPtr clip = resolve(e.clip, problem);
-            if (e.property == ClipProperty::Exists) return clip != nullptr;
-            if (!clip) return std::nullopt;
-            return clipProperty(*clip, e.property, e.clip.text, problem);
-        }
-        case Kind::Shell:
-            return field(app_->game->shellField(e.name), "shell");
-        case Kind::Level:
-            return field(app_->game->levelField(e.name), "level");
         case Kind::StoreSize:
             return app_->store->record(e.name).size();
         case Kind::StoreKey: {
@@ -419,14 +368,6 @@ std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
                 return std::nullopt;
             }
             return indexInto(*v, e.indexes, e.text, problem);
-        }
-        case Kind::Gate: {
-            ClipPtr main = app_->game->mainTimeline();
-            if (!main) {
-                *problem = "there is no main timeline";
-                return std::nullopt;
-            }
-            return main->mouseChildren() ? "open" : "closed";
         }
         case Kind::Exited:
             return exited();
@@ -444,8 +385,9 @@ std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
             return app_->ads.bannerVisible();
         case Kind::AdsShown:
             return app_->ads.shownCount(e.name);
+        default:
+            return evaluateInGame(*app_->game, e, problem);
     }
-    return std::nullopt;
 }
 
 // [SECTION] screenshots

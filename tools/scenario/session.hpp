@@ -79,8 +79,6 @@ private:
     std::optional<std::string> execute(const Command& cmd);
     // nullopt when the check holds; what failed otherwise.
     std::optional<std::string> verify(const Check& c);
-    ClipPtr resolve(const ClipRef& ref, std::string* problem);
-    std::optional<Point> centreOf(const ClipRef& ref, std::string* problem);
     bool pointerReachesGame() const;
     Micros nextFrameTime() const;
     void passTime(double ms);

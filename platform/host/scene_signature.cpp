@@ -1,6 +1,5 @@
-#include "platform/sdl/scene_signature.hpp"
+#include "platform/host/scene_signature.hpp"
 
-#include <bit>
 #include <string_view>
 
 #include "platform/display/stage.hpp"
@@ -16,7 +15,7 @@ struct Digest {
         for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
     }
     void add(std::uint64_t v) { bytes(&v, sizeof v); }
-    void add(double v) { add(std::bit_cast<std::uint64_t>(v)); }
+    void add(double v) { bytes(&v, sizeof v); }
     void add(const void* p) { add(std::uint64_t(reinterpret_cast<std::uintptr_t>(p))); }
     void add(std::string_view s) {
         add(std::uint64_t(s.size()));

@@ -1,4 +1,4 @@
-#include "platform/sdl/view.hpp"
+#include "platform/host/view.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,218 @@
+// The web host against a recording page: the page's events in, the game's pointer, keys, notices and
+// frames out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/stage.hpp"
+#include "platform/web/web_host.hpp"
+#include "tests/platform/library_builder.hpp"
+
+namespace km {
+namespace {
+
+class RecordingPage : public Page {
+public:
+    CanvasSize size{400, 240, 800, 480};  // a phone's canvas at pixel density 2
+    std::vector<Image> frames;
+    std::vector<bool> cursors;
+    int guards = 0, closedShown = 0, screenOn = 0;
+
+    CanvasSize canvasSize() override { return size; }
+    void present(const Image& frame) override { frames.push_back(frame); }
+    void setHandCursor(bool hand) override { cursors.push_back(hand); }
+    void guardBack() override { ++guards; }
+    void showClosed() override { ++closedShown; }
+    void keepScreenOn() override { ++screenOn; }
+};
+
+class WebHostTest : public ::testing::Test {
+protected:
+    using Phase = WebHost::Phase;
+
+    WebHostTest() : stage(library()), lifecycle(stage) {
+        button = stage.create("Button", "button");
+        button->setPosition(400, 240);  // design 400..500 x 240..290
+        button->setHandCursor(true);
+        button->on(PointerType::Click, "test", owner,
+                   [&](const PointerEvent& e) { clicks.push_back(e.stage); });
+        button->on(PointerType::Press, "test", owner, [&](const PointerEvent&) { ++presses; });
+        stage.root().addChild(button);
+        for (auto [signal, name] : {std::pair{&lifecycle.deactivated, "deactivated"},
+                                    {&lifecycle.activated, "activated"},
+                                    {&lifecycle.stageActivated, "stageActivated"},
+                                    {&lifecycle.invoked, "invoked"}}) {
+            signal->connect(owner, "test", [this, n = std::string(name)] { notices.push_back(n); });
+        }
+    }
+
+    static const Library& library() {
+        static Library lib = [] {
+            Library l;
+            test::SymbolBuilder b(l, "Button", 1);
+            Shape s = test::box(0, 0, 100, 50);
+            s.fill.colour.rgba = 0xd03020ff;
+            b.layer(test::graphic({s}));
+            return l;
+        }();
+        return lib;
+    }
+
+    WebHost& host() {
+        if (!host_) {
+            host_ = std::make_unique<WebHost>(stage, lifecycle, page, 1000.0, [&] { ++beforeClose; });
+            host_->start(1000);
+        }
+        return *host_;
+    }
+    // A tap at a point of the canvas in CSS pixels.
+    void tap(double x, double y, int id = 1, double at = 1100) {
+        host().pointer(Phase::Down, id, false, x, y, at);
+        host().pointer(Phase::Up, id, false, x, y, at + 50);
+    }
+
+    Stage stage;
+    Lifecycle lifecycle;
+    RecordingPage page;
+    ClipPtr button;
+    Owner owner;
+    std::vector<Point> clicks;
+    int presses = 0, beforeClose = 0;
+    std::vector<std::string> notices;
+    std::unique_ptr<WebHost> host_;
+};
+
+TEST_F(WebHostTest, TouchAndMouseAreOneFingerInDesignCoordinatesOfTheWholeCanvas) {
+    tap(225, 132);  // CSS pixels of a 400x240 canvas: design (450, 264)
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_DOUBLE_EQ(clicks[0].x, 450);
+    EXPECT_DOUBLE_EQ(clicks[0].y, 264);
+
+    // A second finger while the first is down is no pointer of the game; nor is its lifting.
+    host().pointer(Phase::Down, 1, false, 225, 132, 1200);
+    host().pointer(Phase::Down, 2, false, 10, 10, 1210);
+    host().pointer(Phase::Up, 2, false, 10, 10, 1220);
+    EXPECT_EQ(presses, 2);
+    host().pointer(Phase::Up, 1, false, 225, 132, 1230);
+    EXPECT_EQ(clicks.size(), 2u);
+
+    // Moves go out once a frame, the last one; the mouse clicks as a finger does.
+    host().pointer(Phase::Move, 7, true, 10, 10, 1300);
+    host().pointer(Phase::Move, 7, true, 100, 50, 1310);
+    EXPECT_EQ(stage.pointer().x, 450);
+    host().frame(1320);
+    EXPECT_DOUBLE_EQ(stage.pointer().x, 200);
+    EXPECT_DOUBLE_EQ(stage.pointer().y, 100);
+    host().pointer(Phase::Down, 7, true, 210, 125, 1400);
+    host().pointer(Phase::Up, 7, true, 210, 125, 1410);
+    EXPECT_EQ(clicks.size(), 3u);
+}
+
+TEST_F(WebHostTest, ATouchTheBrowserCancelsClicksNothingAndLeavesNothingPressed) {
+    host().pointer(Phase::Down, 1, false, 225, 132, 1100);
+    host().pointer(Phase::Cancel, 1, false, 225, 132, 1150);
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(clicks.empty());
+    tap(225, 132, 2, 1200);  // the next finger is the pointer
+    EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST_F(WebHostTest, TheHandCursorShowsOverHandObjectsForTheMouseOnly) {
+    host().pointer(Phase::Move, 1, true, 225, 132, 1100);
+    host().pointer(Phase::Move, 1, true, 10, 10, 1150);
+    host().pointer(Phase::Down, 2, false, 225, 132, 1200);  // a finger over it: no cursor to show
+    EXPECT_EQ(page.cursors, (std::vector<bool>{true, false}));
+}
+
+TEST_F(WebHostTest, HidingAndShowingThePageDeactivateAndActivateOnce) {
+    host();
+    host().visibility(false, 1100);
+    host().visibility(false, 1150);  // visibilitychange and then pagehide
+    EXPECT_FALSE(host().foreground());
+    host().visibility(true, 1200);
+    EXPECT_EQ(notices, (std::vector<std::string>{"deactivated", "stageActivated", "activated"}));
+}
+
+TEST_F(WebHostTest, TheBackGestureAndEscapeAreTheBackKeyWhichEndsThePageUnlessTheGameKeepsIt) {
+    bool keep = true;
+    int backs = 0;
+    lifecycle.keyPressed.connect(owner, "test", [&](KeyEvent& e) {
+        backs += e.key == Key::Back;
+        if (keep) e.preventDefault();
+    });
+    host();
+    EXPECT_EQ(page.guards, 1);  // armed at the start
+    host().back(1100);
+    EXPECT_EQ(page.guards, 2);  // the game kept it: armed again
+    host().key("Escape", 1200);
+    host().key("a", 1250);
+    EXPECT_EQ(backs, 2);
+    EXPECT_FALSE(host().closed());
+
+    keep = false;
+    host().back(1300);
+    EXPECT_TRUE(host().closed());
+    EXPECT_EQ(page.guards, 2);
+    EXPECT_EQ(page.closedShown, 1);
+    EXPECT_EQ(beforeClose, 1);
+    EXPECT_EQ(notices.back(), "deactivated");  // the running level is saved before the page ends
+    tap(225, 132);
+    host().back(1400);
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(backs, 3);
+}
+
+TEST_F(WebHostTest, DomKeysOfTheGame) {
+    struct Case {
+        const char* dom;
+        std::optional<Key> key;
+    } cases[] = {{"Escape", Key::Back},      {"Backspace", Key::Back},       {"BrowserBack", Key::Back},
+                 {"ContextMenu", Key::Menu}, {"BrowserSearch", Key::Search}, {"Enter", std::nullopt},
+                 {"", std::nullopt}};
+    for (auto& c : cases) EXPECT_EQ(keyForDom(c.dom), c.key) << c.dom;
+}
+
+TEST_F(WebHostTest, FramesAreDrawnAtTheDevicesPixelsOnlyWhenThePictureChanged) {
+    host().frame(1000);
+    ASSERT_EQ(page.frames.size(), 1u);
+    EXPECT_EQ(page.frames[0].width, 800);
+    EXPECT_EQ(page.frames[0].height, 480);
+    EXPECT_EQ(page.frames[0].at(450, 265) & 0xffffffu, 0xd03020u);  // the button
+    host().frame(1033);
+    host().frame(1066);
+    EXPECT_EQ(page.frames.size(), 1u);
+
+    button->setPosition(0, 0);
+    host().frame(1100);
+    page.size = {300, 500, 900, 1500};  // turned to portrait at pixel density 3
+    host().frame(1133);
+    ASSERT_EQ(page.frames.size(), 3u);
+    EXPECT_EQ(page.frames[2].width, 900);
+    EXPECT_EQ(page.frames[2].height, 1500);
+
+    host().visibility(false, 1200);
+    button->setPosition(100, 100);
+    host().frame(1233);
+    EXPECT_EQ(page.frames.size(), 3u);  // a hidden page draws nothing
+}
+
+TEST_F(WebHostTest, TimeFollowsThePageClockButAStallCountsAsAQuarterSecond) {
+    host().frame(1000);
+    Micros start = stage.now();
+    host().frame(1200);
+    EXPECT_EQ(stage.now() - start, 200'000);
+    host().frame(3'601'200);  // an hour in the background
+    EXPECT_EQ(stage.now() - start, 200'000 + FrameClock::kMaxStep);
+}
+
+TEST_F(WebHostTest, AKeepAwakeRequestKeepsTheScreenOn) {
+    host();
+    lifecycle.keepAwake();
+    host().frame(1100);
+    host().frame(1133);
+    EXPECT_EQ(page.screenOn, 1);
+}
+
+}  // namespace
+}  // namespace km
