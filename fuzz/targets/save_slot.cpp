@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nlohmann::json slot;
     {
         km::Log log;
+        log.setSink([](km::LogLevel, const std::string&) {});  // warnings of broken bytes are expected
         km::MemoryStore store(device, log);
         const km::Record& r = store.record("Kestrelmoor-01");
         if (r.unreadable() || r.size() == 0) return 0;

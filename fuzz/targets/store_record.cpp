@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::path file = folder / "Kestrelmoor-01.json";
     std::ofstream(file, std::ios::binary) << bytes;
     km::Log log;
+    log.setSink([](km::LogLevel, const std::string&) {});  // warnings of broken bytes are expected
     km::FileStore store(folder, log);
     km::Record& r = store.record("Kestrelmoor-01");
     if (r.unreadable()) {
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     km::Log again;
+    again.setSink([](km::LogLevel, const std::string&) {});
     km::FileStore reread(folder, again);
     if (reread.record("Kestrelmoor-01").data() != r.data())
         km::fuzz::fail("a record does not read back as written");
