@@ -133,12 +133,15 @@ public:
         static const km::LevelDef def = km::level1::definition();
         km::Log log;
         km::FileStore store(folder, log);
-        for (const char* name : kSlots) {
+        // Old or new: the version there after the last kill, or one written since.
+        for (size_t i = 0; i < seen.size(); ++i) {
+            const char* name = kSlots[i];
             const km::Record& r = store.record(name);
             if (r.unreadable()) return std::string(name) + " does not read back: " + r.problem();
             int v = versionOf(r.data());
-            if (v < base || r.data() != version(slot, v))
+            if (v < seen[i] || r.data() != version(slot, v))
                 return std::string(name) + " holds no version written";
+            seen[i] = v;
             if (std::string why = km::savedGameProblem(def, r.data()); !why.empty())
                 return std::string(name) + " would not be continued: " + why;
         }
@@ -288,8 +291,8 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::permissions(folder.path, fs::perms::owner_all, ec);
     }
-    std::cout << "versions written by the killed writers: up to " << *std::max_element(seen.begin(), seen.end())
-              << "\n";
+    std::cout << "versions written by the killed writers: up to "
+              << *std::max_element(seen.begin(), seen.end()) << "\n";
     std::cout << kills << " kills, " << lost << " records lost\n";
     return lost || faults ? 1 : 0;
 }
