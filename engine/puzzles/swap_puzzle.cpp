@@ -141,13 +141,20 @@ std::vector<ClipPtr> SwapPuzzle::answer() const {
         }
     }
     if (!cameFrom.contains(goal)) return {};
+    std::vector<std::pair<int, int>> moves;
+    for (Board b = goal; b != start; b = cameFrom.at(b).first)
+        moves.insert(moves.begin(), cameFrom.at(b).second);
     std::vector<ClipPtr> presses;
-    for (Board b = goal; b != start; b = cameFrom.at(b).first) {
-        auto [a, n] = cameFrom.at(b).second;
-        presses.insert(presses.begin(), {tile(a).clip, tile(n).clip});
+    for (auto [a, n] : moves) presses.insert(presses.end(), {tile(a).clip, tile(n).clip});
+    // A tile picked already: the first swap goes on from it, or else the pick is put down first (pressing
+    // the tile again cancels it).
+    if (first_) {
+        if (!moves.empty() && moves.front().first == first_) {
+            presses.erase(presses.begin());
+        } else {
+            presses.insert(presses.begin(), tile(first_).clip);
+        }
     }
-    // A tile picked already is put down first: pressing it again cancels the pick.
-    if (first_) presses.insert(presses.begin(), tile(first_).clip);
     return presses;
 }
 

@@ -137,10 +137,10 @@ void expectItsAnswerSolvesIt(const Row& r) {
         EXPECT_TRUE(b.puzzle->answer().empty()) << "an answer without its precondition";
     }
     b.host.flags.insert(r.precondition.begin(), r.precondition.end());
-    auto presses = b.puzzle->answer();
-    ASSERT_FALSE(presses.empty());
-    for (auto& p : presses) {
-        b.click(*p);
+    ASSERT_FALSE(b.puzzle->answer().empty());
+    // As the explorer plays it: the first press of the answer, then the answer asked again.
+    for (int press = 0; press < 64 && !b.finished() && !b.puzzle->answer().empty(); ++press) {
+        b.click(*b.puzzle->answer().front());
         b.wait(600);  // past any feedback or move
     }
     b.wait(r.delayMs);

@@ -51,6 +51,11 @@ LevelEngine* levelOf(Session& s) {
     return dynamic_cast<LevelEngine*>(s.game().runningLevel());
 }
 
+// The exit door has opened: its flag, or the final page that follows (which starts the level afresh).
+bool doorOpened(const LevelEngine& l) {
+    return l.flag(l.def.door.doneFlag) || l.GAME_LEVEL->currentLabel() == "FinalPage";
+}
+
 // The frames between commands count for the gate check; the rest of the checks run once an action is over.
 class FramesOnly : public scenario::Watch {
 public:
@@ -116,7 +121,12 @@ public:
     Lines take() { return std::exchange(played_, {}); }
 
 private:
-    bool resting() { return gateOpen() && !s_.ads().fullScreenUp() && !play::animating(s_.stage()); }
+    // At rest, or done: once the exit door has opened, the level's end plays on without the player.
+    bool resting() {
+        LevelEngine* level = levelOf(s_);
+        if (level && doorOpened(*level)) return true;
+        return gateOpen() && !s_.ads().fullScreenUp() && !play::animating(s_.stage());
+    }
 
     Session& s_;
     Lines played_;
@@ -167,10 +177,6 @@ int progressOf(const std::string& key) {
         if (list != "-") n += int(std::count(list.begin(), list.end(), ',')) + 1;
     }
     return n;
-}
-
-bool doorOpened(const LevelEngine& l) {
-    return l.flag(l.def.door.doneFlag);
 }
 
 struct Action {
@@ -685,6 +691,21 @@ std::optional<std::string> enterLevel(Session& s, Player& p, int level) {
     return p.settle();
 }
 
+// A scenario's lines, played and kept; then the game rests.
+std::optional<std::string> playFrom(Session& s, Player& p, const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) return "cannot read " + file.string();
+    std::string line;
+    while (std::getline(in, line)) {
+        auto parsed = scenario::parseScript(line, file.string());
+        if (!parsed.script) return file.string() + ": " + parsed.error.message;
+        if (parsed.script->commands.empty()) continue;
+        if (auto f = p.run(line)) return f;
+    }
+    if (!levelOf(s)) return file.string() + " ends outside a level";
+    return p.settle();
+}
+
 }  // namespace
 
 // [SECTION] the report
@@ -706,7 +727,10 @@ int explore(Session& session, const Options& options, std::ostream& out, std::os
         session.setWatch(&frames);
         std::optional<std::string> failed;
         if (auto start = session.start("explore")) failed = start->message;
-        if (!failed) failed = enterLevel(session, explorer.player(), options.level);
+        if (!failed) {
+            failed = options.from.empty() ? enterLevel(session, explorer.player(), options.level)
+                                          : playFrom(session, explorer.player(), options.from);
+        }
         Lines entry = explorer.player().take();
         if (!explorer.ready() || failed) {
             err << "kestrelmoor-explore: cannot explore level " << options.level << ": "

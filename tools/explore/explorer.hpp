@@ -31,6 +31,9 @@ struct Options {
     bool progressFirst = false;  // explore the states with the most flags and items first (not breadth first)
     double actionSeconds = 120;  // real time one action may take before it counts as hung
     std::filesystem::path solution;  // the shortest solution as a scenario, when given
+    // A scenario that brings the game from its start to the state to explore from (a walkthrough cut
+    // anywhere), instead of a new game of the level.
+    std::filesystem::path from;
 };
 
 // Starts the app in the session (its store in memory), goes to the level's first room in a new game

@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "  --max-states N    explore at most N states (100000)\n"
     "  --progress-first  explore the states with the most flags and items first\n"
     "  --solution FILE   write the shortest solution found as a scenario\n"
+    "  --from FILE.scn   explore from where the scenario leaves the game (a walkthrough cut anywhere)\n"
     "  --content DIR     the content folder (default: the game's own)\n";
 
 std::optional<int> whole(const std::string& text, int lo, int hi) {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
-        bool takesValue = a == "--max-states" || a == "--solution" || a == "--content";
+        bool takesValue = a == "--max-states" || a == "--solution" || a == "--content" || a == "--from";
         if (takesValue && i + 1 >= argc) return usage(a + " needs a value");
         if (a == "--max-states") {
             auto n = whole(argv[++i], 1, 100000000);
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
             o.maxStates = *n;
         } else if (a == "--progress-first") {
             o.progressFirst = true;
+        } else if (a == "--from") {
+            o.from = argv[++i];
         } else if (a == "--solution") {
             o.solution = argv[++i];
         } else if (a == "--content") {
