@@ -37,6 +37,8 @@ using loader::Where;
 
 // Symbols placed in symbols placed in symbols: far more levels than any drawing needs, few enough to build.
 constexpr int kMostNesting = 64;
+// A shadow's blur, in design units: far softer than any drawing needs.
+constexpr double kMostBlur = 1000;
 
 // [SECTION] geometry, colours and fills
 
@@ -119,7 +121,8 @@ Shadow readShadow(const Value& v) {
     Shadow s;
     if (auto dx = v.get("dx")) s.dx = dx->number();
     if (auto dy = v.get("dy")) s.dy = dy->number();
-    if (auto blur = v.get("blur")) s.blur = blur->number(0);
+    // A shadow's blur becomes the width of the renderer's blur boxes: a sane number of pixels.
+    if (auto blur = v.get("blur")) s.blur = blur->number(0, kMostBlur);
     if (auto colour = v.get("colour")) s.colour = readColour(*colour);
     return s;
 }

@@ -504,6 +504,10 @@ const BadContent kBadContent[] = {
     {"a huge circle", shapeOfA(R"({ "circle": [0, 0, 1e300] })"),
      "a.jsonc: symbol A: layers[0].shapes[0].circle[2]: ", "is outside 0..1000000"},
     {"symbols nested too deep", nested(6000), "a.jsonc: symbol S", "nested more than 64 deep"},
+    // Found by fuzzing: a blur that overflowed the renderer's blur boxes.
+    {"a huge shadow blur",
+     shapeOfA(R"({ "rect": [0, 0, 10, 10], "shadow": { "blur": 6e114, "colour": "#000000" } })"),
+     "a.jsonc: symbol A: layers[0].shapes[0].shadow.blur: ", "is outside 0..1000"},
 };
 
 void PrintTo(const BadContent& c, std::ostream* os) {
