@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,9 @@
 #include "platform/services/ads_simulated.hpp"
 #include "platform/services/file_store.hpp"
 #include "shell/game.hpp"
+#include "tools/scenario/recorder.hpp"
 
+namespace km {
 namespace {
 
 std::filesystem::path executablePath(const char* argv0) {
@@ -30,27 +34,42 @@ std::filesystem::path executablePath(const char* argv0) {
     return ec ? std::filesystem::absolute(argv0) : self;
 }
 
-void printLog(km::LogLevel level, const std::string& message, bool verbose) {
+// What the device holds as the app starts, for the head of a recording.
+scenario::Recorder::Device startingDevice(FileStore& store, const SimulatedAds::Settings& ads,
+                                          Network& network, Log& log) {
+    scenario::Recorder::Device device;
+    device.ads = ads;
+    device.online = scenario::Recorder::onlineAfter(network.interfaces(), true);
+    for (auto& name : store.names()) {
+        Record& r = store.record(name);
+        if (r.unreadable())
+            log.warning("the record " + name + " cannot be read, so the recording starts without it");
+        else
+            device.records.emplace_back(name, r.data().dump());
+    }
+    return device;
+}
+
+void printLog(LogLevel level, const std::string& message, bool verbose) {
     const char* tag = "";
     switch (level) {
-        case km::LogLevel::Debug:
+        case LogLevel::Debug:
             if (!verbose) return;
             tag = "debug: ";
             break;
-        case km::LogLevel::Info:
+        case LogLevel::Info:
             break;
-        case km::LogLevel::Warning:
+        case LogLevel::Warning:
             tag = "warning: ";
             break;
-        case km::LogLevel::ContentError:
+        case LogLevel::ContentError:
             tag = "content error: ";
             break;
     }
     std::fprintf(stderr, "kestrelmoor: %s%s\n", tag, message.c_str());
 }
 
-int play(const km::Options& options, const std::filesystem::path& executable) {
-    using namespace km;
+int play(const Options& options, const std::filesystem::path& executable) {
     auto contentDir = findContentDir(executable);
     LoadResult content = loadLibrary(contentDir);
     if (content.library && !content.library->find("Main"))
@@ -86,18 +105,32 @@ int play(const km::Options& options, const std::filesystem::path& executable) {
     window.width = options.width, window.height = options.height;
     window.fullscreen = options.fullscreen;
     window.closeAfterMs = options.quitAfterMs;
+    std::ofstream recording;
+    std::optional<scenario::Recorder> recorder;
+    if (options.record) {
+        recording.open(*options.record, std::ios::binary | std::ios::trunc);
+        if (!recording) {
+            std::fprintf(stderr, "kestrelmoor: cannot write the recording %s\n", options.record->c_str());
+            return 1;
+        }
+        recorder.emplace(recording, stage, startingDevice(store, adSettings, network, stage.log()), network,
+                         ads);
+        window.watcher = &*recorder;
+    }
     DesktopHost host(stage, lifecycle, window);
     if (options.verbose) stage.log().debug("drawing with SDL's " + host.rendererName() + " renderer");
 
     Game game(stage, services, gameLevels());
     game.start();
     host.run();
+    if (recorder) recorder->finish();
     // Nothing the game wrote is left unwritten when the program ends.
     store.flushAll();
     return 0;
 }
 
 }  // namespace
+}  // namespace km
 
 int main(int argc, char** argv) {
     km::ParsedOptions parsed = km::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -115,7 +148,7 @@ int main(int argc, char** argv) {
     }
     int status = 1;
     try {
-        status = play(parsed.options, executablePath(argv[0]));
+        status = km::play(parsed.options, km::executablePath(argv[0]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrelmoor: %s\n", e.what());
     }

@@ -83,6 +83,12 @@ const std::vector<Option>& table() {
              o.quitAfterMs = ms;
              return true;
          }},
+        {"--record", "FILE.scn", "write what the player does to FILE.scn, a scenario that replays it",
+         [](Options& o, const std::string& v) {
+             if (v.empty()) return false;
+             o.record = v;
+             return true;
+         }},
         {"--verbose", nullptr, "also print debug lines (advertising notices and the like)",
          [](Options& o, const std::string&) { return o.verbose = true; }},
     };

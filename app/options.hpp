@@ -20,6 +20,7 @@ struct Options {
     double adDelayMs = 400;
     double adFill = 1.0;
     std::optional<double> quitAfterMs;
+    std::optional<std::filesystem::path> record;  // write what the player does there, as a scenario
     bool verbose = false;
 };
 

@@ -402,9 +402,11 @@ bool readSymbol(const Value& v, Symbol& s, Faults& faults) {
         return false;
     if (auto labels = v.get("labels")) {
         faults.attempt([&] {
+            // Named references, not a structured binding: Clang before 16 (the web build's) cannot capture
+            // one.
             for (auto& member : labels->members()) {
-                auto& label = member.first;
-                auto& frame = member.second;
+                const std::string& label = member.first;
+                const Value& frame = member.second;
                 faults.attempt([&] {
                     if (label.empty()) frame.fail("a label needs a name");
                     s.labels[label] = frame.integer(1, s.frames);
@@ -443,7 +445,7 @@ bool readSymbol(const Value& v, Symbol& s, Faults& faults) {
 // [SECTION] files: fonts, sounds, symbols
 
 class Loading {
-public:
+  public:
     // `folder` resolves the relative file paths in the content; empty: they stay relative.
     void readFile(const std::string& text, const std::string& file, const fs::path& folder) {
         parsed_ = false;
@@ -483,8 +485,8 @@ private:
         if (auto fonts = root.get("fonts")) {
             // A missing font file is no fault: the renderer falls back to its own.
             for (auto& member : fonts->members()) {
-                auto& name = member.first;
-                auto& path = member.second;
+                const std::string& name = member.first;
+                const Value& path = member.second;
                 faults_.attempt([&] {
                     claim(fontFiles_, name, file, path);
                     lib_.fonts[name] = resolve(folder, path.name());
@@ -493,8 +495,8 @@ private:
         }
         if (auto sounds = root.get("sounds")) {
             for (auto& member : sounds->members()) {
-                auto& name = member.first;
-                auto& path = member.second;
+                const std::string& name = member.first;
+                const Value& path = member.second;
                 faults_.attempt([&] {
                     claim(soundFiles_, name, file, path);
                     std::string resolved = resolve(folder, path.name());
@@ -507,8 +509,8 @@ private:
         }
         if (auto symbols = root.get("symbols")) {
             for (auto& member : symbols->members()) {
-                auto& name = member.first;
-                auto& body = member.second;
+                const std::string& name = member.first;
+                const Value& body = member.second;
                 faults_.attempt([&] {
                     if (name.empty()) body.fail("a symbol needs a name");
                     Value value(body.json(), Where{file, name, {}});
@@ -547,7 +549,7 @@ private:
     // Starts are not checked against a symbol that faulted.
     void checkReferences() {
         for (auto& entry : lib_.symbols) {
-            const Symbol& s = entry.second;
+            const Symbol& s = entry.second;  // a plain name: the check below captures it
             for (std::size_t i = 0; i < s.layers.size(); ++i) {
                 const Placement& p = s.layers[i];
                 if (p.symbol.empty()) continue;

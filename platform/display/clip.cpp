@@ -1,6 +1,7 @@
 #include "platform/display/clip.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -434,6 +435,12 @@ void Clip::setText(std::string t) {
         return;
     }
     textField_->text = std::move(t);
+    lookStamp_ = newLookStamp();
+}
+
+std::uint64_t Clip::newLookStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 std::optional<std::string> Clip::param(const std::string& name) const {

@@ -15,6 +15,7 @@
 // owns it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,9 +173,16 @@ public:
     void setShapes(std::shared_ptr<const std::vector<Shape>> s) {
         ownedShapes_ = std::move(s);
         shapes_ = ownedShapes_.get();
+        lookStamp_ = newLookStamp();
     }
     // Turns a plain clip into a text field.
-    void makeTextField(TextField f) { textField_ = std::move(f); }
+    void makeTextField(TextField f) {
+        textField_ = std::move(f);
+        lookStamp_ = newLookStamp();
+    }
+    // A number that changes whenever the shapes or the text change, and that no other clip ever had, so a
+    // drawing cache tells a look it has seen from a new one, even of a clip made where a destroyed one lay.
+    std::uint64_t lookStamp() const { return lookStamp_; }
     const std::map<std::string, std::string>& params() const { return params_; }
     // The resolved value of a "$name" parameter, looked up in this clip and then its ancestors.
     std::optional<std::string> param(const std::string& name) const;
@@ -249,7 +257,9 @@ private:
     std::vector<EnterFrameEntry> enterFrame_;
 
     std::vector<Glow> filters_;
+    static std::uint64_t newLookStamp();
     std::optional<TextField> textField_;
+    std::uint64_t lookStamp_ = newLookStamp();
     const std::vector<Shape>* shapes_ = nullptr;
     std::shared_ptr<const std::vector<Shape>> ownedShapes_;
     std::optional<Rect> mask_;

@@ -21,14 +21,27 @@ IntRect IntRect::rounded(const Rect& r) {
 
 // [SECTION] coverage
 
-void Coverage::reset(const IntRect& box) {
+void Coverage::reset(const IntRect& box, std::span<const IntRect> limits) {
     box_ = box;
+    limitCount_ = 0;
+    IntRect around{0, 0, 0, 0};
+    for (const IntRect& l : limits) {
+        IntRect part = l.intersected(box);
+        if (part.empty()) continue;
+        around = around.empty() ? part
+                                : IntRect{std::min(around.x0, part.x0), std::min(around.y0, part.y0),
+                                          std::max(around.x1, part.x1), std::max(around.y1, part.y1)};
+        if (limitCount_ < kMaxLimits) limits_[limitCount_++] = part;
+    }
+    if (limitCount_ == kMaxLimits && limits.size() > kMaxLimits) limits_[0] = around, limitCount_ = 1;
+    rowsFrom_ = std::clamp(around.y0 - box.y0, 0, std::max(0, box.height()));
+    rowsTo_ = std::clamp(around.y1 - box.y0, rowsFrom_, std::max(0, box.height()));
     stride_ = std::size_t(box.width()) + 2;  // edges clamped to the right border write two cells past it
-    std::size_t cells = stride_ * std::size_t(box.height());
+    std::size_t cells = stride_ * std::size_t(rowsTo_ - rowsFrom_);
     // The sweep leaves every cell it read at zero, so only growth needs clearing.
     if (acc_.size() < cells) acc_.assign(cells, 0);
-    rowMin_.assign(std::size_t(box.height()), kNoEdge);
-    rowMax_.assign(std::size_t(box.height()), -1);
+    // The sweep leaves the rows it visited without edges, so only growth needs clearing here too.
+    if (rows_.size() < std::size_t(box.height())) rows_.resize(std::size_t(box.height()));
     if (cov_.size() < stride_) cov_.resize(stride_);
 }
 
@@ -84,8 +97,12 @@ void Coverage::addLine(Point p0, Point p1) {
     for (int y = int(std::floor(top)); y < yEnd; ++y) {
         double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
         double xNext = std::clamp(x + dxdy * dy, 0.0, w);
+        if (y < rowsFrom_ || y >= rowsTo_) {  // stepped through all the same, so that x is the same below
+            x = xNext;
+            continue;
+        }
         const float d = float(dy) * dir * float(kOne);
-        std::int32_t* row = &acc_[std::size_t(y) * stride_];
+        std::int32_t* row = &acc_[std::size_t(y - rowsFrom_) * stride_];
         std::int32_t before = 0;  // the fixed-point coverage written up to the previous pixel
         auto cover = [&](int k, float c) {
             auto v = std::int32_t(std::lrint(c * d));
@@ -107,8 +124,10 @@ void Coverage::addLine(Point p0, Point p1) {
             cover(ib - 1, 1 - 0.5f * s * fb * fb);  // all of the last pixel but its corner left of the edge
         }
         cover(ib, 1);
-        rowMin_[y] = std::min(rowMin_[y], ia);
-        rowMax_[y] = std::max(rowMax_[y], ib);
+        Row& r = rows_[std::size_t(y)];
+        r.lo = std::min(r.lo, ia), r.hi = std::max(r.hi, ib);
+        if (r.spans < kSpans) r.from[std::size_t(r.spans)] = ia, r.to[std::size_t(r.spans)] = ib;
+        r.spans = std::min(r.spans + 1, kSpans + 1);
         x = xNext;
     }
 }
@@ -204,12 +223,12 @@ inline std::size_t rampIndex(float t) {
 }
 
 template <bool Opaque>
-void linearRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, int count, const std::uint8_t* cov) {
+void linearRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int count, const std::uint8_t* cov) {
     for (int i = 0; i < count; ++i, u += du) blendPixel<Opaque>(dst[i], ramp[rampIndex(u)], cov[i]);
 }
 
 template <bool Opaque>
-void radialRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, float v, float dv, int count,
+void radialRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, float& v, float dv, int count,
                const std::uint8_t* cov) {
     for (int i = 0; i < count; ++i, u += du, v += dv)
         if (cov[i]) blendPixel<Opaque>(dst[i], ramp[rampIndex(std::sqrt(u * u + v * v))], cov[i]);
@@ -218,6 +237,11 @@ void radialRow(std::uint32_t* dst, const Ramp& ramp, float u, float du, float v,
 }  // namespace
 
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov) {
+    blendRow(canvas, paint, y, x, count, cov, x, count);
+}
+
+void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
+              int rowCount, GradientCursor* cursor) {
     std::uint32_t* dst = canvas.row(y) + x;
     auto solid = [&](std::uint32_t colour) {
         if (colour >> 24 == 255) return blendOpaque(dst, colour, count, cov);
@@ -226,17 +250,30 @@ void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const
     if (paint.kind == Paint::Kind::Solid) return solid(paint.colour);
     // The gradient parameter in ramp steps, stepping along the row.
     const Matrix& g = paint.toGradient;
-    double px = x + 0.5, py = y + 0.5;
+    double px = rowX + 0.5, py = y + 0.5;
     float u = float((g.a * px + g.c * py + g.tx) * 255), du = float(g.a * 255);
-    if (paint.kind == Paint::Kind::Linear) {
-        // Across the axis of the gradient a row has one colour.
-        if (rampIndex(u) == rampIndex(u + du * float(count))) return solid(paint.ramp[rampIndex(u)]);
-        if (paint.opaque) return linearRow<true>(dst, paint.ramp, u, du, count, cov);
-        return linearRow<false>(dst, paint.ramp, u, du, count, cov);
-    }
     float v = float((g.b * px + g.d * py + g.ty) * 255), dv = float(g.b * 255);
-    if (paint.opaque) return radialRow<true>(dst, paint.ramp, u, du, v, dv, count, cov);
-    radialRow<false>(dst, paint.ramp, u, du, v, dv, count, cov);
+    if (paint.kind == Paint::Kind::Linear && rampIndex(u) == rampIndex(u + du * float(rowCount)))
+        return solid(paint.ramp[rampIndex(u)]);  // across the axis of the gradient a row has one colour
+    int from = rowX;
+    if (cursor && cursor->y == y && cursor->x >= rowX && cursor->x <= x)
+        from = cursor->x, u = cursor->u, v = cursor->v;
+    if (paint.kind == Paint::Kind::Linear) {
+        for (int i = from; i < x; ++i) u += du;
+        if (paint.opaque) {
+            linearRow<true>(dst, paint.ramp, u, du, count, cov);
+        } else {
+            linearRow<false>(dst, paint.ramp, u, du, count, cov);
+        }
+    } else {
+        for (int i = from; i < x; ++i) u += du, v += dv;
+        if (paint.opaque) {
+            radialRow<true>(dst, paint.ramp, u, du, v, dv, count, cov);
+        } else {
+            radialRow<false>(dst, paint.ramp, u, du, v, dv, count, cov);
+        }
+    }
+    if (cursor) *cursor = {y, x + count, u, v};
 }
 
 void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/display/geometry.hpp"
@@ -23,6 +24,7 @@ namespace km::render {
 struct IntRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const IntRect&) const = default;
     int width() const { return x1 - x0; }
     int height() const { return y1 - y0; }
     IntRect intersected(const IntRect& o) const {
@@ -52,43 +54,133 @@ struct Canvas {
 // (non-zero winding: overlapping parts count once, opposite windings cut holes).
 class Coverage {
 public:
-    void reset(const IntRect& box);
+    // Only the pixels of `limits` (disjoint boxes, at most kMaxLimits; more are drawn as the box around
+    // them) are collected and reported; their coverage is the same whatever the limits.
+    static constexpr std::size_t kMaxLimits = 8;
+    void reset(const IntRect& box, std::span<const IntRect> limits);
+    void reset(const IntRect& box) { reset(box, {&box, 1}); }
     void addEdge(Point a, Point b);
     void addPolygon(const Point* points, std::size_t count);
 
     // row(y, x, count, cov): cov[i] in 0..255 is the coverage of pixel x + i. Rows without edges are skipped;
-    // the collected edges are used up.
+    // the collected edges are used up. During the call, rowX() and rowCount() give the whole row the part
+    // belongs to (the part is less where the limit cuts the row).
     template <class RowFn>
     void sweep(RowFn&& row) {
         const int w = box_.width();
-        for (int y = 0; y < box_.height(); ++y) {
-            int lo = rowMin_[y], hi = rowMax_[y];
-            if (lo > hi) continue;
-            std::int32_t* acc = &acc_[std::size_t(y) * stride_];
-            std::int32_t sum = 0;
-            int end = std::min(hi, w - 1);
-            // The running sum first, then the conversion in a loop of its own, which the compiler vectorises.
-            for (int x = lo; x <= end; ++x) acc[x] = sum += acc[x];
-            std::uint8_t* cov = cov_.data() - lo;
-            for (int x = lo; x <= end; ++x)
-                cov[x] = std::uint8_t((std::min(std::abs(acc[x]), kOne) * 255 + kOne / 2) >> kOneBits);
-            std::fill(acc + lo, acc + hi + 1, 0);
-            if (end >= lo) row(box_.y0 + y, box_.x0 + lo, end - lo + 1, cov_.data());
+        for (int y = rowsFrom_; y < rowsTo_; ++y) {
+            Row& r = rows_[std::size_t(y)];
+            if (r.lo > r.hi) continue;
+            std::int32_t* acc = &acc_[std::size_t(y - rowsFrom_) * stride_];
+            // The cells of the limits on this row, from left to right.
+            std::array<std::pair<int, int>, kMaxLimits> cuts;
+            std::size_t n = 0;
+            const int at = box_.y0 + y;
+            for (std::size_t k = 0; k < limitCount_; ++k) {
+                const IntRect& l = limits_[k];
+                int a = std::max(0, l.x0 - box_.x0), b = std::min(w, l.x1 - box_.x0) - 1;
+                if (at >= l.y0 && at < l.y1 && a <= b) cuts[n++] = {a, b};
+            }
+            for (std::size_t i = 1; i < n; ++i)
+                for (std::size_t j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+            rowX_ = box_.x0 + r.lo, rowCount_ = std::min(r.hi, w - 1) - r.lo + 1;
+            auto report = [&](int from, int to) {
+                for (std::size_t k = 0; k < n; ++k) {
+                    int a = std::max(from, cuts[k].first), b = std::min(to, cuts[k].second);
+                    if (a <= b) row(at, box_.x0 + a, b - a + 1, cov_.data() + a);
+                }
+            };
+            const int left = n ? cuts[0].first : w, right = n ? cuts[n - 1].second : -1;
+            if (r.spans > kSpans) {
+                std::int32_t sum = 0;
+                int from = std::max(r.lo, left), end = std::min(r.hi, right);
+                // The running sum first, then the conversion in a loop of its own, which the compiler
+                // vectorises.
+                for (int x = r.lo; x <= end; ++x) acc[x] = sum += acc[x];
+                for (int x = from; x <= end; ++x) cov_[std::size_t(x)] = toCoverage(acc[x]);
+                std::fill(acc + r.lo, acc + r.hi + 1, 0);
+                report(from, end);
+            } else {
+                sweepSpans(r, acc, left, right, report);
+            }
+            r = Row{};
         }
-        std::fill(rowMin_.begin(), rowMin_.end(), kNoEdge);
-        std::fill(rowMax_.begin(), rowMax_.end(), -1);
     }
+
+    int rowX() const { return rowX_; }
+    int rowCount() const { return rowCount_; }
 
 private:
     static constexpr int kNoEdge = 1 << 30;
     static constexpr int kOneBits = 16;
     static constexpr std::int32_t kOne = 1 << kOneBits;  // full coverage in the fixed point of the buffer
-    void addLine(Point a, Point b);                      // x already within [0, width]
+    static constexpr int kSpans = 6;
+    // The cells the edges touched in a row: all of them, and each edge's while they are few, so that the
+    // sweep passes over the cells between edges (inside a rectangle, within a ring) as one run.
+    struct Row {
+        int lo = kNoEdge, hi = -1;
+        int spans = 0;  // more than kSpans: too many to keep
+        std::array<int, kSpans> from{}, to{};
+    };
+    static std::uint8_t toCoverage(std::int32_t v) {
+        return std::uint8_t((std::min(std::abs(v), kOne) * 255 + kOne / 2) >> kOneBits);
+    }
+    void addLine(Point a, Point b);  // x already within [0, width]
+
+    // The running sum over the touched cells only; between them it stays as it is. Cells of no coverage
+    // are not reported, which paints nothing anyway.
+    template <class Report>
+    void sweepSpans(Row& r, std::int32_t* acc, int left, int right, Report&& report) {
+        // Edges in order of their first cell, overlapping ones joined.
+        for (int i = 1; i < r.spans; ++i)
+            for (int j = i; j > 0 && r.from[std::size_t(j)] < r.from[std::size_t(j - 1)]; --j)
+                std::swap(r.from[std::size_t(j)], r.from[std::size_t(j - 1)]),
+                    std::swap(r.to[std::size_t(j)], r.to[std::size_t(j - 1)]);
+        std::int32_t sum = 0;
+        int pieceFrom = -1, pieceTo = -1;  // the run of cells reported next
+        auto add = [&](int from, int to) {
+            if (to < from) return;
+            if (pieceFrom < 0) pieceFrom = from;
+            pieceTo = to;
+        };
+        auto flush = [&] {
+            if (pieceFrom >= 0) report(pieceFrom, pieceTo);
+            pieceFrom = -1;
+        };
+        int done = r.lo - 1;  // the last cell summed
+        for (int i = 0; i < r.spans;) {
+            int a = r.from[std::size_t(i)], b = r.to[std::size_t(i)];
+            for (++i; i < r.spans && r.from[std::size_t(i)] <= b + 1; ++i)
+                b = std::max(b, r.to[std::size_t(i)]);
+            if (a > done + 1) {  // cells between edges: the sum of the edges before them
+                std::uint8_t c = toCoverage(sum);
+                int from = std::max(done + 1, left), to = std::min(a - 1, right);
+                if (c == 0) {
+                    flush();
+                } else if (from <= to) {
+                    std::fill(cov_.begin() + from, cov_.begin() + to + 1, c);
+                    add(from, to);
+                }
+            }
+            int end = std::min(b, right);
+            for (int x = a; x <= end; ++x) acc[x] = sum += acc[x];
+            for (int x = std::max(a, left); x <= end; ++x) cov_[std::size_t(x)] = toCoverage(acc[x]);
+            add(std::max(a, left), end);
+            std::fill(acc + a, acc + b + 1, 0);
+            done = b;
+        }
+        flush();
+    }
 
     IntRect box_;
+    std::array<IntRect, kMaxLimits> limits_;
+    std::size_t limitCount_ = 0;
+    int rowsFrom_ = 0, rowsTo_ = 0;  // the rows of the limits, counted from the top of the box
+    int rowX_ = 0, rowCount_ = 0;
     std::size_t stride_ = 0;
-    std::vector<std::int32_t> acc_;  // per pixel, the change of the signed coverage from its left neighbour
-    std::vector<int> rowMin_, rowMax_;
+    // Per pixel of the limits' rows, the change of the signed coverage from its left neighbour.
+    std::vector<std::int32_t> acc_;
+    std::vector<Row> rows_;
     std::vector<std::uint8_t> cov_;
 };
 
@@ -145,6 +237,16 @@ struct Paint {
 
 // Paints a row of coverage values onto a canvas.
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov);
+// Where a gradient's stepping along a row got to, so that the next part of the same row goes on from there.
+struct GradientCursor {
+    int y = -(1 << 30), x = 0;
+    float u = 0, v = 0;
+};
+// The same for a part of a row of `rowCount` pixels from `rowX`: a gradient steps along from the row's start
+// (or from where `cursor` got to on it), so that the part has the colours it has when the whole row is
+// painted.
+void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
+              int rowCount, GradientCursor* cursor = nullptr);
 // Composites a premultiplied layer over a canvas, times `alpha` (0..255), inside `box`.
 void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box);
 

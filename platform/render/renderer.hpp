@@ -1,6 +1,6 @@
 // The shared renderer: draws a display tree (a Clip and everything below it) into a pixel image on the CPU,
-// without a display. The desktop program uploads the image to a texture every frame; the headless runner
-// saves it as a PNG screenshot.
+// without a display. The desktop program brings its image up to date each frame, drawing only what changed,
+// and shows the changed boxes; the headless runner saves a picture as a PNG screenshot.
 //
 // Everything is drawn at the image's resolution: anti-aliased vector shapes with solid and gradient fills,
 // strokes and soft shadows, text with the library's fonts, glow filters, masks and alpha.
@@ -15,6 +15,7 @@
 #include "platform/display/geometry.hpp"
 #include "platform/display/stage.hpp"
 #include "platform/display/symbol.hpp"
+#include "platform/render/raster.hpp"
 
 namespace km {
 
@@ -44,6 +45,17 @@ public:
     // (0xRRGGBBAA), mapping design coordinates to pixels with `designToPixels`. The target keeps its width
     // and height; its pixels are resized to match them.
     void draw(const Clip& root, Image& target, const Matrix& designToPixels, Rgba background = 0x000000ff);
+    // The same picture, drawn again only where it changed since the last draw or update of this renderer,
+    // which `target` must still hold (else, or when its size or the background changed, it is drawn whole).
+    // Returns the boxes of pixels that changed.
+    std::vector<render::IntRect> update(const Clip& root, Image& target, const Matrix& designToPixels,
+                                        Rgba background = 0x000000ff);
+    // What the target holds no longer counts: the next update draws everything.
+    void invalidate();
+    // The same into pixels someone else holds (a window's own), width x height rows of premultiplied
+    // 0xAARRGGBB without gaps; the background must be opaque.
+    std::vector<render::IntRect> update(const Clip& root, std::uint32_t* pixels, int width, int height,
+                                        const Matrix& designToPixels, Rgba background);
 
     static bool savePng(const Image& image, const std::string& path, std::string* error);
     static bool loadPng(const std::string& path, Image& image, std::string* error);

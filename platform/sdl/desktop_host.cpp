@@ -1,11 +1,12 @@
 #include "platform/sdl/desktop_host.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
-#include "platform/host/scene_signature.hpp"
 #include "platform/host/view.hpp"
 #include "platform/sdl/keys.hpp"
 
@@ -30,6 +31,11 @@ DesktopHost::DesktopHost(Stage& stage, Lifecycle& lifecycle, Settings settings)
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, settings_.title.c_str());
+    // Large buffers (a blur of a big shadow) are mapped on their own, so that they go back to the system when
+    // freed rather than staying in the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    // The window's own pixels, not a texture through a GL context that SDL would otherwise make for them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw sdlError("cannot start SDL video");
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -40,10 +46,7 @@ DesktopHost::DesktopHost(Stage& stage, Lifecycle& lifecycle, Settings settings)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw sdlError("cannot open the window");
     }
-    // The GPU where there is one, else SDL's software renderer.
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdlRenderer_) {
+    if (!SDL_GetWindowSurface(window_)) {
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw sdlError("cannot draw into the window");
@@ -60,10 +63,8 @@ DesktopHost::DesktopHost(Stage& stage, Lifecycle& lifecycle, Settings settings)
 }
 
 DesktopHost::~DesktopHost() {
-    if (texture_) SDL_DestroyTexture(texture_);
     if (hand_) SDL_FreeCursor(hand_);
     if (arrow_) SDL_FreeCursor(arrow_);
-    SDL_DestroyRenderer(sdlRenderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -122,9 +123,9 @@ void DesktopHost::handle(const SDL_Event& e) {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             flushPointerMove();
             if (e.type == SDL_MOUSEBUTTONDOWN) {
-                stage_.pointerDown(toDesign(e.button.x, e.button.y));
+                pointer(&InputWatcher::pointerDown, &Stage::pointerDown, toDesign(e.button.x, e.button.y));
             } else {
-                stage_.pointerUp(toDesign(e.button.x, e.button.y));
+                pointer(&InputWatcher::pointerUp, &Stage::pointerUp, toDesign(e.button.x, e.button.y));
             }
             break;
         case SDL_FINGERDOWN:
@@ -137,10 +138,10 @@ void DesktopHost::handle(const SDL_Event& e) {
             if (!finger_ || *finger_ != f.fingerId) break;
             flushPointerMove();
             Point p{f.x * Stage::kWidth, f.y * Stage::kHeight};
-            if (e.type == SDL_FINGERDOWN) stage_.pointerDown(p);
-            if (e.type == SDL_FINGERMOTION) stage_.pointerMove(p);
+            if (e.type == SDL_FINGERDOWN) pointer(&InputWatcher::pointerDown, &Stage::pointerDown, p);
+            if (e.type == SDL_FINGERMOTION) pointer(&InputWatcher::pointerMove, &Stage::pointerMove, p);
             if (e.type == SDL_FINGERUP) {
-                stage_.pointerUp(p);
+                pointer(&InputWatcher::pointerUp, &Stage::pointerUp, p);
                 finger_.reset();
             }
             break;
@@ -152,7 +153,7 @@ void DesktopHost::handle(const SDL_Event& e) {
                 break;
             }
             if (auto key = gameKeyFor(e.key.keysym.sym)) {
-                lifecycle_.notifyKey(*key);
+                pressKey(*key);
             }
             break;
         }
@@ -220,7 +221,23 @@ void DesktopHost::flushPointerMove() {
     if (!pendingMove_) return;
     Point p = *pendingMove_;
     pendingMove_.reset();
-    stage_.pointerMove(p);
+    pointer(&InputWatcher::pointerMove, &Stage::pointerMove, p);
+}
+
+void DesktopHost::pointer(void (InputWatcher::*tell)(Point), void (Stage::*give)(Point), Point p) {
+    if (settings_.watcher) (settings_.watcher->*tell)(p);
+    (stage_.*give)(p);
+    settle();
+}
+
+void DesktopHost::pressKey(Key key) {
+    if (settings_.watcher) settings_.watcher->key(key);
+    lifecycle_.notifyKey(key);
+    settle();
+}
+
+void DesktopHost::settle() {
+    stage_.advanceTo(stage_.now());
 }
 
 void DesktopHost::setFullscreen(bool on) {
@@ -237,13 +254,17 @@ bool DesktopHost::fullscreen() const {
 void DesktopHost::deactivate() {
     if (!foreground_) return;
     foreground_ = false;
+    if (settings_.watcher) settings_.watcher->deactivated();
     lifecycle_.notifyDeactivate();
+    settle();
 }
 
 void DesktopHost::activate() {
     if (foreground_) return;
     foreground_ = true;
+    if (settings_.watcher) settings_.watcher->activated();
     lifecycle_.notifyActivate();
+    settle();
 }
 
 void DesktopHost::close() {
@@ -261,35 +282,80 @@ void DesktopHost::updateCursor() {
     SDL_SetCursor(hand ? hand_ : arrow_);
 }
 
+// The usual 32-bit window formats hold opaque 0xAARRGGBB pixels as they are: then the renderer draws
+// straight into the window's pixels, and no copy of the frame is kept.
+bool DesktopHost::drawsInPlace(const SDL_Surface* surface) {
+    auto format = surface->format->format;
+    return (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+           surface->pitch == surface->w * 4 && !SDL_MUSTLOCK(surface);
+}
+
 void DesktopHost::draw() {
-    std::uint64_t signature = sceneSignature(stage_.root());
-    if (!redraw_ && signature == lastSignature_) return;
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    if (!texture_ || w != textureWidth_ || h != textureHeight_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ =
-            SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (!texture_) return;
-        textureWidth_ = w, textureHeight_ = h;
-    }
-    image_.width = w, image_.height = h;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after the window was resized
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
     // Drawn at the window's own resolution: the renderer scales the vector content, so text stays sharp.
-    renderer_->draw(stage_.root(), image_, designToImage(w, h), kBackground);
-    SDL_UpdateTexture(texture_, nullptr, image_.pixels.data(), w * 4);
-    SDL_RenderClear(sdlRenderer_);
-    SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(sdlRenderer_);
+    Matrix toWindow = designToImage(surface->w, surface->h);
+    std::vector<render::IntRect> boxes;
+    // After a resize or an exposure the window's pixels may be new ones, whatever their address.
+    if (redraw_) renderer_->invalidate();
+    if (drawsInPlace(surface)) {
+        boxes = renderer_->update(stage_.root(), static_cast<std::uint32_t*>(surface->pixels), surface->w,
+                                  surface->h, toWindow, kBackground);
+    } else {
+        image_.width = surface->w, image_.height = surface->h;
+        boxes = renderer_->update(stage_.root(), image_, toWindow, kBackground);
+    }
+    if (boxes.empty() || !show(boxes)) return;
     redraw_ = false;
-    lastSignature_ = signature;
     if (framesDrawn_++ == 0 && settings_.closeAfterMs) {
         closeAt_ = realNow() + Micros(*settings_.closeAfterMs * 1000.0);
     }
 }
 
+const Image& DesktopHost::lastFrame() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface && drawsInPlace(surface)) {
+        auto* p = static_cast<const std::uint32_t*>(surface->pixels);
+        image_.width = surface->w, image_.height = surface->h;
+        image_.pixels.assign(p, p + std::size_t(surface->w) * std::size_t(surface->h));
+    }
+    return image_;
+}
+
+// Copies the boxes of the frame to the window surface (unless drawn there) and shows them.
+bool DesktopHost::show(const std::vector<render::IntRect>& boxes) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    std::vector<SDL_Rect> rects;
+    pixelsShown_ = 0;
+    const bool inPlace = drawsInPlace(surface);
+    for (const render::IntRect& b : boxes) {
+        rects.push_back({b.x0, b.y0, b.width(), b.height()});
+        pixelsShown_ += std::int64_t(b.width()) * b.height();
+        if (inPlace) continue;
+        const std::uint32_t* from =
+            &image_.pixels[std::size_t(b.y0) * std::size_t(image_.width) + std::size_t(b.x0)];
+        auto* to = static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t(b.y0) * surface->pitch +
+                   std::ptrdiff_t(b.x0) * surface->format->BytesPerPixel;
+        // The frame is opaque 0xAARRGGBB, which the usual 32-bit window formats hold as they are.
+        if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+            surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            for (int y = 0; y < b.height(); ++y)
+                std::memcpy(to + std::ptrdiff_t(y) * surface->pitch,
+                            from + std::size_t(y) * std::size_t(image_.width), std::size_t(b.width()) * 4);
+        } else {
+            SDL_ConvertPixels(b.width(), b.height(), SDL_PIXELFORMAT_ARGB8888, from, image_.width * 4,
+                              surface->format->format, to, surface->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size())) == 0;
+}
+
 std::string DesktopHost::rendererName() const {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(sdlRenderer_, &info) == 0 ? info.name : "";
+    return std::string("window surface (") +
+           (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + ")";
 }
 
 }  // namespace km

@@ -7,12 +7,16 @@
 //           deactivates and exits
 // [SECTION] pacing: the loop sleeps until the next frame tick or input; drawing is skipped while minimised
 //           and while the picture has not changed
+// [SECTION] drawing: the renderer brings the frame up to date where it changed, and only those boxes are
+//           copied to SDL's window surface and shown (no GPU context: a software GL driver would cost more
+//           memory and time than the whole game)
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/display/stage.hpp"
 #include "platform/host/frame_clock.hpp"
@@ -20,8 +24,7 @@
 #include "platform/services/services.hpp"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 struct SDL_Cursor;
 union SDL_Event;
 
@@ -35,6 +38,8 @@ public:
         bool fullscreen = false;
         // Testing aid: the window is closed (as with its close button) this long after the first drawn frame.
         std::optional<double> closeAfterMs;
+        // Told of every input before the game gets it (the recorder of --record); may be null.
+        InputWatcher* watcher = nullptr;
     };
 
     // Opens the window; throws std::runtime_error when SDL cannot make one.
@@ -54,10 +59,13 @@ public:
     bool foreground() const { return foreground_; }
     bool handCursorShown() const { return handShown_; }
     std::uint64_t framesDrawn() const { return framesDrawn_; }
-    // The name of SDL's renderer in use ("opengl", "software", ...).
+    SDL_Window* window() const { return window_; }
+    // How frames reach the screen.
     std::string rendererName() const;
     // The last drawn frame, in window pixels.
-    const Image& lastFrame() const { return image_; }
+    const Image& lastFrame() const;
+    // The pixels shown when the last frame was drawn: those of the window, or all of it for a full copy.
+    std::int64_t pixelsShown() const { return pixelsShown_; }
 
 private:
     // [SECTION] events
@@ -65,6 +73,11 @@ private:
     void handleWindowEvent(const SDL_Event& e);
     void flushPointerMove();
     Point toDesign(int x, int y) const;
+    // Each input goes to the game as an event of its own: the watcher is told, the game takes it, and what
+    // it posted runs before the next input (as in the scenario runner, so that a recording replays alike).
+    void pointer(void (InputWatcher::*tell)(Point), void (Stage::*give)(Point), Point p);
+    void pressKey(Key key);
+    void settle();
     // [SECTION] lifecycle
     void deactivate();
     void activate();
@@ -72,20 +85,19 @@ private:
     // [SECTION] drawing
     void updateCursor();
     void draw();
+    bool show(const std::vector<render::IntRect>& boxes);
+    static bool drawsInPlace(const SDL_Surface* surface);
     Micros realNow() const;
 
     Stage& stage_;
     Lifecycle& lifecycle_;
     Settings settings_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* sdlRenderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureWidth_ = 0, textureHeight_ = 0;
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* hand_ = nullptr;
     bool handShown_ = false;
     std::unique_ptr<Renderer> renderer_;
-    Image image_;
+    mutable Image image_;  // the frame, where the window's pixels cannot hold it (see drawsInPlace)
 
     std::uint64_t startCounter_ = 0;
     Micros startOffset_ = 0;
@@ -96,9 +108,9 @@ private:
     std::optional<Point> pendingMove_;
     std::optional<std::int64_t> finger_;  // the touch that is the pointer; further fingers are ignored
     int keepAwakeSeen_ = 0;
-    bool redraw_ = true;
-    std::uint64_t lastSignature_ = 0;
+    bool redraw_ = true;  // the window's pixels were lost or resized: all of the frame is shown again
     std::uint64_t framesDrawn_ = 0;
+    std::int64_t pixelsShown_ = 0;
     std::optional<Micros> closeAt_;
 };
 

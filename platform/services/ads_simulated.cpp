@@ -266,6 +266,7 @@ struct SimulatedAds::Impl {
         auto dismiss = std::move(onDismiss);
         onDismiss = nullptr;
         if (dismiss) dismiss();
+        if (closedByPlayer) closedByPlayer();
         return true;
     }
 
@@ -274,6 +275,7 @@ struct SimulatedAds::Impl {
     std::mt19937 generator;
     ClipPtr overlay;
     std::function<void()> onDismiss;  // tells the ad that is up that the player closed it
+    std::function<void()> closedByPlayer;
     std::vector<std::weak_ptr<SimBanner>> banners;
     std::map<std::string, int> shown;
     Owner owner;
@@ -321,8 +323,9 @@ void SimRewarded::show() {
 
 // [SECTION] SimulatedAds
 
-SimulatedAds::SimulatedAds(Stage& stage, Settings settings)
-    : impl_(std::make_unique<Impl>(stage, settings)) {}
+SimulatedAds::SimulatedAds(Stage& stage, Settings settings) : impl_(std::make_unique<Impl>(stage, settings)) {
+    impl_->closedByPlayer = [this] { closed.emit(); };
+}
 
 SimulatedAds::~SimulatedAds() = default;
 

@@ -37,6 +37,8 @@ public:
     // The player closes the full-screen ad that is up: the overlay goes and `dismissed` is sent. False when
     // no full-screen ad is up.
     bool closeAd();
+    // The player closed the full-screen ad (its close button, or closeAd()).
+    Signal<> closed;
     bool fullScreenUp() const;
     bool bannerVisible() const;
     // How often each kind was shown: "banner", "interstitial", "rewarded".

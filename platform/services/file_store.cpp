@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -132,6 +133,17 @@ FileStore::FileStore(fs::path folder, Log& log) : Store(log), folder_(std::move(
 
 fs::path FileStore::fileOf(const std::string& name) const {
     return validName(name) ? folder_ / (name + ".json") : fs::path();
+}
+
+std::vector<std::string> FileStore::names() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() == ".json" && validName(p.stem().string())) out.push_back(p.stem().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 Store::Loaded FileStore::load(const std::string& name, size_t limit, std::string& bytes) {

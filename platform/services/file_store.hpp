@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/services/store.hpp"
 
@@ -17,6 +19,8 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     // The file of a record (empty for a refused name).
     std::filesystem::path fileOf(const std::string& name) const;
+    // The names of the records in the folder, sorted.
+    std::vector<std::string> names() const;
 
 protected:
     Loaded load(const std::string& name, size_t limit, std::string& bytes) override;

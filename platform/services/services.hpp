@@ -57,6 +57,20 @@ private:
     int keepAwakeRequests_ = 0;
 };
 
+// What a host delivered to the game, in the order and at the stage time it delivered it, for whoever
+// watches (the desktop program's recorder). Points are in design coordinates. The watcher is told just
+// before the game gets each one.
+class InputWatcher {
+public:
+    virtual ~InputWatcher() = default;
+    virtual void pointerDown(Point at) = 0;
+    virtual void pointerMove(Point at) = 0;
+    virtual void pointerUp(Point at) = 0;
+    virtual void key(Key key) = 0;
+    virtual void deactivated() = 0;
+    virtual void activated() = 0;
+};
+
 // [SECTION] network
 
 struct NetworkInterface {

@@ -60,6 +60,23 @@ protected:
         return s;
     }
 
+    // The window's pixels are the picture of the stage as it is now, drawn afresh.
+    ::testing::AssertionResult windowShowsTheStage(const DesktopHost& host) {
+        SDL_Surface* surface = SDL_GetWindowSurface(host.window());
+        if (!surface) return ::testing::AssertionFailure() << SDL_GetError();
+        Image picture;
+        picture.width = surface->w, picture.height = surface->h;
+        Renderer(library()).draw(stage.root(), picture, designToImage(surface->w, surface->h), 0x000000ff);
+        std::vector<std::uint32_t> shown(picture.pixels.size());
+        SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_ARGB8888, shown.data(), surface->w * 4);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if ((shown[i] | 0xff000000u) != picture.pixels[i])
+                return ::testing::AssertionFailure() << "pixel " << i % std::size_t(surface->w) << ","
+                                                     << i / std::size_t(surface->w) << " differs";
+        return ::testing::AssertionSuccess();
+    }
+
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
     static SDL_Event mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
         SDL_Event e{};
@@ -147,7 +164,7 @@ TEST_F(HostTest, DrawsTheStretchedDesignOnlyWhenThePictureChangedAndNotWhileMini
     const Image& frame = host.lastFrame();
     ASSERT_EQ(frame.width, 1600);
     ASSERT_EQ(frame.height, 600);
-    auto at = [&](int x, int y) { return frame.at(x, y); };
+    auto at = [&](int x, int y) { return host.lastFrame().at(x, y); };
     // The button covers design 400..500 x 240..290, so window 800..1000 x 300..362.5.
     EXPECT_EQ(at(805, 305), kRed);
     EXPECT_EQ(at(995, 358), kRed);
@@ -155,11 +172,20 @@ TEST_F(HostTest, DrawsTheStretchedDesignOnlyWhenThePictureChangedAndNotWhileMini
     EXPECT_NE(at(900, 366), kRed);
     EXPECT_NE(at(795, 330), kRed);
 
+    EXPECT_EQ(host.pixelsShown(), 1600 * 600);
+    EXPECT_TRUE(windowShowsTheStage(host));
+
     host.turn(0);
     EXPECT_EQ(host.framesDrawn(), 1u);  // nothing changed: nothing drawn
     button->setX(410);
     host.turn(0);
     EXPECT_EQ(host.framesDrawn(), 2u);
+    // Only around the button is drawn and shown again: design 400..510, window 800..1020 and a margin.
+    EXPECT_GE(host.pixelsShown(), 220 * 63);
+    EXPECT_LT(host.pixelsShown(), 260 * 100);
+    EXPECT_EQ(at(1015, 330), kRed);
+    EXPECT_NE(at(805, 330), kRed);
+    EXPECT_TRUE(windowShowsTheStage(host));
 
     push(window(SDL_WINDOWEVENT_MINIMIZED));
     host.turn(0);

@@ -1,7 +1,8 @@
 # The desktop program from the outside: its command line, and a start and quit under SDL's offscreen video
 # driver with the saves where the XDG base directory rules put them and nothing written anywhere else.
 # Also installs the build into a scratch prefix, starts the installed program there and uninstalls it.
-# cmake -DPROGRAM=<kestrelmoor> -DWORK=<scratch folder> -DBUILD_DIR=<build folder> -P program_test.cmake
+# cmake -DPROGRAM=<kestrelmoor> -DRUNNER=<kestrelmoor-scenario> -DWORK=<scratch folder> -DBUILD_DIR=<build folder>
+#       -P program_test.cmake
 
 set(failures 0)
 macro(fail message)
@@ -52,7 +53,7 @@ if(NOT status EQUAL 0)
   fail("--help: status ${status}")
 endif()
 foreach(option --help --version --fullscreen --size --data-dir --network --ads --ad-delay --ad-fill
-               --quit-after --verbose)
+               --quit-after --record --verbose)
   if(NOT out MATCHES "  ${option}[ =]")
     fail("--help does not list ${option}")
   endif()
@@ -61,7 +62,7 @@ endforeach()
 # A bad command line: one line on the error stream, exit status 2, no window.
 set(bad_lines
   "--nope" "stray" "--size" "--size;10x10" "--size;axb" "--size=1200" "--network;maybe" "--ads;on"
-  "--ad-fill;1.5" "--ad-fill;x" "--ad-delay;-1" "--quit-after;soon" "--fullscreen=yes" "--data-dir="
+  "--ad-fill;1.5" "--ad-fill;x" "--ad-delay;-1" "--quit-after;soon" "--fullscreen=yes" "--data-dir=" "--record="
   "--size;16384x16384" "--size;7680x7680")
 foreach(line IN LISTS bad_lines)
   string(REPLACE ";" " " shown "${line}")
@@ -99,6 +100,20 @@ foreach(entry IN LISTS data_entries)
     fail("start and quit wrote outside XDG_DATA_HOME/kestrelmoor: ${entry}")
   endif()
 endforeach()
+
+# --record: the start and quit as a scenario that the runner replays.
+fresh()
+run(--quit-after 300 --data-dir ${WORK}/saves --record ${WORK}/session.scn)
+execute_process(COMMAND ${RUNNER} ${WORK}/session.scn RESULT_VARIABLE replayed OUTPUT_VARIABLE replay_out
+                ERROR_VARIABLE replay_err)
+file(READ ${WORK}/session.scn recorded)
+if(NOT status EQUAL 0 OR NOT replayed EQUAL 0 OR NOT recorded MATCHES "device ads fill 1 400\n.*\ndeactivate\n")
+  fail("--record: status ${status}, replay ${replayed}: ${replay_out}${replay_err}; recorded: ${recorded}")
+endif()
+run(--record ${WORK}/no/such/folder/session.scn --quit-after 0)
+if(NOT status EQUAL 1 OR NOT err MATCHES "cannot write the recording")
+  fail("--record into a missing folder: status ${status}; stderr: ${err}")
+endif()
 
 # --data-dir: the saves go there and nowhere else.
 fresh()

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -34,10 +35,11 @@ TEST(SoundTest, PlaysLibrarySoundsOnFreeChannelsAndStopAllHaltsThemAll) {
     Log log;
     Library library = withButtonSound();
     MixerSound sound(library, log);
-    std::filesystem::remove(library.sounds["Button"]);  // read at start: the file is no longer needed
-    ASSERT_TRUE(sound.audible());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the device opens at the first play, not at start";
     sound.play("Button");
-    sound.play("Button");  // quick presses overlap
+    std::filesystem::remove(library.sounds["Button"]);  // read at the first play: no longer needed
+    sound.play("Button");                               // quick presses overlap
+    ASSERT_TRUE(sound.audible());
     EXPECT_EQ(Mix_Playing(-1), 2);
     sound.stopAll();
     EXPECT_EQ(Mix_Playing(-1), 0);
@@ -51,8 +53,8 @@ TEST(SoundTest, WithoutAnAudioDeviceTheGameIsSilentNotBroken) {
     Log log;
     Library library = withButtonSound();
     MixerSound sound(library, log);
-    std::filesystem::remove(library.sounds["Button"]);
     EXPECT_FALSE(sound.audible());
+    std::filesystem::remove(library.sounds["Button"]);
     sound.play("Button");
     sound.stopAll();
     EXPECT_EQ(log.warnings(), 0);

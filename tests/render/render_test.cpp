@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -653,6 +654,145 @@ TEST_F(RenderTest, ScreenshotSavesAsPngAndReadsBackTheSame) {
     EXPECT_EQ(back.width, 800);
     EXPECT_EQ(back.height, 480);
     EXPECT_EQ(back.pixels, img.pixels);
+}
+
+// [SECTION] drawing only what changed
+
+std::int64_t areaOf(const std::vector<render::IntRect>& boxes) {
+    std::int64_t a = 0;
+    for (auto& b : boxes) a += std::int64_t(b.width()) * b.height();
+    return a;
+}
+
+// One change after a first frame: the frame brought up to date is the picture a fresh renderer draws whole,
+// and what was drawn again is a part of the window unless the change reaches everywhere.
+TEST_F(RenderTest, DrawingOnlyWhatChangedGivesTheFullPicture) {
+    struct Change {
+        const char* what;
+        std::function<void(Stage&, Clip&)> act;
+        bool local;  // drawn again: less than the whole window
+    };
+    auto shapes = [](std::vector<Shape> v) {
+        return std::make_shared<const std::vector<Shape>>(std::move(v));
+    };
+    const std::vector<Change> changes = {
+        {"a clip moves", [](Stage&, Clip& s) { s.at("a").setX(37.3); }, true},
+        {"two clips swap places in the stacking order",
+         [](Stage&, Clip& s) { s.setChildIndex(s.at("b"), 0); }, true},
+        {"a clip is hidden", [](Stage&, Clip& s) { s.at("b").setVisible(false); }, true},
+        {"a clip leaves", [](Stage&, Clip& s) { s.removeChild(s.at("b")); }, true},
+        {"a clip is added",
+         [](Stage& st, Clip& s) {
+             ClipPtr c = st.create("Blue", "c");
+             c->setPosition(90, 70);
+             s.addChild(c);
+         },
+         true},
+        {"a text changes", [](Stage&, Clip& s) { s.at("field").setText("a longer text"); }, true},
+        {"a mask cuts a clip",
+         [](Stage&, Clip& s) {
+             s.at("a").setMask(Rect{0, 0, 12.5, 40});
+         },
+         true},
+        {"a clip fades", [](Stage&, Clip& s) { s.at("a").setAlpha(0.5); }, true},
+        {"a clip inside a glow moves", [](Stage&, Clip& s) { s.at("glow").at("dot").setY(9); }, true},
+        {"shapes made by code are replaced",
+         [&](Stage&, Clip& s) {
+             s.at("made").setShapes(shapes({rect({0, 0, 20, 10}, 0xff00ffff)}));
+         },
+         true},
+        {"the opaque backdrop fades and shows what lies below",
+         [](Stage&, Clip& s) { s.at("backdrop").setAlpha(0.99); }, false},
+        {"the opaque backdrop turns a little", [](Stage&, Clip& s) { s.at("backdrop").setRotation(1); },
+         false},
+        {"the opaque backdrop goes", [](Stage&, Clip& s) { s.at("backdrop").setVisible(false); }, false},
+        {"a clip over the backdrop moves", [](Stage&, Clip& s) { s.at("top").setX(71.5); }, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        again();
+        { SymbolBuilder(lib, "Red", 1).layer(graphic({rect({0, 0, 30, 20}, 0xd03020ff, 4)})); }
+        { SymbolBuilder(lib, "Blue", 1).layer(graphic({ellipse({0, 0, 25, 25}, 0x2050d0c0)})); }
+        { SymbolBuilder(lib, "Glowing", 1).layer(instance("dot", "Blue", 1, 1, 5, 5)); }
+        Shape back = rect({0, 0, 160, 120}, 0x406080ff, 6);
+        back.fill.kind = Fill::Kind::Linear;
+        back.fill.to = {0, 120};
+        back.fill.stops = {{0, {0x406080ff, {}}}, {1, {0x204060ff, {}}}};
+        { SymbolBuilder(lib, "Backdrop", 1).layer(graphic({back})); }
+        Placement field;
+        field.name = "field";
+        field.keys = {Keyframe{}};
+        field.keys[0].x = 10, field.keys[0].y = 80;
+        field.textField = TextField{{0, 0, 100, 30}, {}, "text"};
+        field.textField->style.colour.rgba = 0xffffffff;
+        SymbolBuilder(lib, "Scene", 1)
+            .layer(instance("a", "Red", 1, 1, 20.5, 20.25))
+            .layer(instance("b", "Blue", 1, 1, 35, 30))
+            .layer(field)
+            .layer(instance("glow", "Glowing", 1, 1, 100, 10))
+            .layer(instance("made", "Glowing", 1, 1, 60, 60))
+            .layer(instance("backdrop", "Backdrop", 1, 1, 0, 0))
+            .layer(instance("top", "Red", 1, 1, 60, 40));
+        { SymbolBuilder(lib, "Holder", 1).layer(instance("scene", "Scene", 1, 1)); }
+        stage = std::make_unique<Stage>(lib);
+        renderer = std::make_unique<Renderer>(lib);
+        clip = stage->create("Holder", "holder");
+        stage->root().addChild(clip);
+        Clip& scene = clip->at("scene");
+        scene.at("glow").setGlow(Glow{0xffff00ff, 1, 6, 6, 2, 1, false, false});
+        scene.at("made").setShapes(shapes({rect({0, 0, 10, 20}, 0x00ff00ff)}));
+        scene.at("backdrop").setVisible(false);  // shown from the second frame on, over a and b
+        Matrix m = Matrix::scale(1.37, 1.37);
+        Image shown;
+        shown.width = 230, shown.height = 170;
+        renderer->update(stage->root(), shown, m, kBackground);
+        scene.at("backdrop").setVisible(true);
+        scene.at("backdrop").setScaleX(0.5);
+        ASSERT_FALSE(renderer->update(stage->root(), shown, m, kBackground).empty());
+        EXPECT_TRUE(renderer->update(stage->root(), shown, m, kBackground).empty()) << "nothing changed";
+
+        change.act(*stage, scene);
+        auto boxes = renderer->update(stage->root(), shown, m, kBackground);
+        EXPECT_GT(areaOf(boxes), 0);
+        if (change.local) {
+            EXPECT_LT(areaOf(boxes), std::int64_t(shown.width) * shown.height);
+        }
+        Image whole;
+        whole.width = shown.width, whole.height = shown.height;
+        Renderer(lib).draw(stage->root(), whole, m, kBackground);
+        ASSERT_EQ(shown.pixels, whole.pixels);
+    }
+}
+
+// What the encoder makes of a picture: runs of one pixel longer than a copy reaches, rows that repeat the one
+// above, pixels unlike their neighbours; a row too wide to copy from the one above.
+TEST(RendererFiles, PngOfRunsRepeatedRowsAndNoiseReadsBackTheSame) {
+    for (auto [w, h] : {std::pair{300, 40}, std::pair{9000, 3}}) {
+        Image img{w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h))};
+        std::uint32_t noise = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t& p = img.pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+                noise = noise * 1103515245u + 12345u;
+                if (x < 130)
+                    p = 0xff336699;  // a run of 130 pixels: 520 bytes
+                else if (y % 2 == 1)
+                    p = img.at(x, y - 1);  // as the row above
+                else
+                    p = (noise >> 8) | (x % 3 ? 0xff000000u : 0u);  // noise, some of it transparent
+            }
+        std::string path = ::testing::TempDir() + "render_runs.png", error;
+        ASSERT_TRUE(Renderer::savePng(img, path, &error)) << error;
+        Image back;
+        ASSERT_TRUE(Renderer::loadPng(path, back, &error)) << error;
+        EXPECT_EQ(back.width, w);
+        ASSERT_EQ(back.pixels.size(), img.pixels.size());
+        std::size_t differ = 0;
+        while (differ < img.pixels.size() && back.pixels[differ] == img.pixels[differ]) ++differ;
+        EXPECT_EQ(differ, img.pixels.size())
+            << w << "x" << h << ": pixel " << differ % std::size_t(w) << "," << differ / std::size_t(w)
+            << " is " << std::hex << back.pixels[std::min(differ, img.pixels.size() - 1)];
+    }
 }
 
 TEST(RendererFiles, PngKeepsStraightAlphaAndErrorsNameTheFile) {

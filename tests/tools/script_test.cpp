@@ -67,6 +67,31 @@ TEST(ScenarioScript, CommandsKeepTheirLinesAndArguments) {
     EXPECT_TRUE(c[11].check.expr.clip.names.empty());
 }
 
+// A recording starts with what the device holds; its pointer moves take no frame.
+TEST(ScenarioScript, DeviceLinesSetUpTheDeviceBeforeTheFirstCommand) {
+    Script s = parsed(
+        "# recorded\n"
+        "device ads nofill 0.25 1500\n"
+        "device network offline\n"
+        "device record Kestrelmoor-01 \"{\\\"Score\\\":[\\\"\\\",\\\"a\\\\\\\\nb\\\"]}\"\n"
+        "move 10.25 3 0\n");
+    EXPECT_EQ(s.device.adsMode, SimulatedAds::Mode::NoFill);
+    EXPECT_EQ(s.device.adFill, 0.25);
+    EXPECT_EQ(s.device.adLoadMs, 1500);
+    EXPECT_FALSE(s.device.online);
+    ASSERT_EQ(s.device.records.size(), 1u);
+    EXPECT_EQ(s.device.records[0].first, "Kestrelmoor-01");
+    EXPECT_EQ(nlohmann::json::parse(s.device.records[0].second)["Score"][1], "a\\nb");
+    ASSERT_EQ(s.commands.size(), 1u);
+    EXPECT_EQ(s.commands[0].frames, 0);
+    EXPECT_EQ(s.commands[0].line, 5);
+    // Without device lines, the device is the runner's default.
+    Script plain = parsed("wait 1\n");
+    EXPECT_EQ(plain.device.adsMode, SimulatedAds::Mode::Fill);
+    EXPECT_EQ(plain.device.adLoadMs, 400);
+    EXPECT_TRUE(plain.device.online);
+}
+
 TEST(ScenarioScript, ValuesAreNumbersBooleansWordsAndQuotedStrings) {
     Script s = parsed(
         "expect a.frame = -2.5\n"
@@ -163,7 +188,14 @@ TEST(ScenarioScript, TheFirstFaultStopsParsingWithItsLine) {
         {"tap a/b", 1, "is not an instance name"},
         {"tapat 10", 1, "usage: tapat X Y"},
         {"pressat ten 20", 1, "X and Y are numbers"},
-        {"move 1 2 0", 1, "FRAMES is a whole number"},
+        {"move 1 2 -1", 1, "FRAMES is a whole number"},
+        {"wait 1\ndevice network offline", 2, "device lines come before every command"},
+        {"device ads sometimes", 1, "usage: device ads"},
+        {"device ads fill 1.5 400", 1, "FILL is a share from 0 to 1"},
+        {"device ads fill 1", 1, "usage: device ads"},
+        {"device record slot {}", 1, "usage: device"},
+        {"device record slot \"[1]\"", 1, "not a JSON object"},
+        {"device record slot \"{\\\"a\\\":\"", 1, "not a JSON object"},
         {"drag first m6", 1, "ITEM is an item number"},
         {"key home", 1, "usage: key back|menu|search"},
         {"network up", 1, "usage: network online|offline"},

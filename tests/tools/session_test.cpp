@@ -218,6 +218,22 @@ TEST_F(ScenarioSession, RestartKeepsWhatWasFlushedAndNothingElse) {
         "expect exited = false\n");
 }
 
+TEST_F(ScenarioSession, DeviceLinesAreWhatTheAppStartsOn) {
+    expectPass(
+        "device ads fill 1 1000\n"
+        "device record Kestrelmoor-01 \"{\\\"clicks\\\":4}\"\n"
+        "expect store.Kestrelmoor-01.clicks = 4\n"
+        "tap AdBtn\n"
+        "wait 999\n"
+        "expect ads.interstitial.shown = 0\n"
+        "wait 1\n"
+        "expect ads.interstitial.shown = 1\n"
+        "close-ad\n"
+        "tap Btn\n"
+        "expect store.Kestrelmoor-01.clicks = 5\n");
+    expectPass("device ads nofill\ntap AdBtn\nwait 1000\nexpect ads.interstitial.shown = 0\n");
+}
+
 TEST_F(ScenarioSession, AFullScreenAdTakesEveryTouchUntilItIsClosed) {
     expectPass(
         "tap AdBtn\n"

@@ -125,7 +125,7 @@ private:
     bool resting() {
         LevelEngine* level = levelOf(s_);
         if (level && doorOpened(*level)) return true;
-        return gateOpen() && !s_.ads().fullScreenUp() && !play::animating(s_.stage());
+        return gateOpen() && !s_.ads().fullScreenUp() && !play::animating(*s_.stage());
     }
 
     Session& s_;
@@ -190,7 +190,7 @@ std::optional<Point> showIcon(Session& s, Player& p, int item) {
         for (int page = 0; page <= 9; ++page) {
             LevelEngine* l = levelOf(s);
             if (!l || !l->GME_PAN_CLIP) return std::nullopt;
-            if (auto spot = play::iconSpot(s.stage(), *l, item)) return spot->at;
+            if (auto spot = play::iconSpot(*s.stage(), *l, item)) return spot->at;
             double before = l->GME_PAN_CLIP->y();
             if (p.run(std::string("tap @level.PAN_MC.") + arrow) || p.settle()) return std::nullopt;
             if (l->GME_PAN_CLIP->y() == before) break;  // the last page that way
@@ -210,13 +210,13 @@ std::optional<std::string> pickUpInView(Session& s, Player& p) {
             if (!c->hasListener(PointerType::Click, "S_CLIP_FUN") &&
                 !c->hasListener(PointerType::Click, "SM_CLIP_FUN"))
                 continue;
-            if (auto at = play::reachablePoint(s.stage(), *c)) {
+            if (auto at = play::reachablePoint(*s.stage(), *c)) {
                 pickup = play::Spot{c, *at};
                 break;
             }
         }
         if (!pickup) return std::nullopt;
-        if (auto f = p.run(play::tapLine(s.stage(), *main, *pickup))) return f;
+        if (auto f = p.run(play::tapLine(*s.stage(), *main, *pickup))) return f;
         if (auto f = p.settle()) return f;
     }
     return std::nullopt;
@@ -228,7 +228,7 @@ std::vector<Action> actionsHere(Session& here) {
     LevelEngine* l = levelOf(here);
     ClipPtr main = here.game().mainTimeline();
     if (!l || !main || doorOpened(*l)) return out;
-    Stage& stage = here.stage();
+    Stage& stage = *here.stage();
     auto then = [](std::optional<std::string> failed, Session& s, Player& p) {
         if (!failed) failed = p.settle();
         if (!failed) failed = pickUpInView(s, p);
@@ -286,9 +286,9 @@ std::vector<Action> actionsHere(Session& here) {
                          if (auto f = p.waitFor(answerNow, kTimedPressMs)) return f;
                      if (!answerNow()) break;
                      ClipPtr part = level->armedPuzzle()->answer().front();
-                     auto at = play::reachablePoint(s.stage(), *part);
+                     auto at = play::reachablePoint(*s.stage(), *part);
                      if (!at) break;
-                     if (auto f = p.run(play::tapLine(s.stage(), *s.game().mainTimeline(), {part, *at})))
+                     if (auto f = p.run(play::tapLine(*s.stage(), *s.game().mainTimeline(), {part, *at})))
                          return f;
                      if (auto f = p.settle()) return f;
                  }

@@ -25,14 +25,14 @@ LevelEngine* runningEngine(scenario::Session& s) {
 }  // namespace
 
 void GameChecks::started(scenario::Session& s) {
-    lastFrame_ = s.stage().now();
+    lastFrame_ = s.stage()->now();
     closedStillMs_ = 0;
 }
 
 // The player can do nothing while the gate is closed; a closed gate with nothing moving for long is a game
 // that waits for nothing. Time behind a full-screen ad or with the app in the background does not count.
 void GameChecks::frame(scenario::Session& s) {
-    Stage& stage = s.stage();
+    Stage& stage = *s.stage();
     double passed = double(stage.now() - lastFrame_) / 1000.0;
     lastFrame_ = stage.now();
     ClipPtr main = s.game().mainTimeline();
@@ -68,7 +68,7 @@ std::optional<std::string> GameChecks::levelProblem(scenario::Session& s, const 
         return "level " + std::to_string(level.def.number) + " holds a state it could not continue: " + why;
     // The panel once play runs and nothing is in flight: icon GME_ARRAY[k] on slot marker k, no other icon on
     // a marker it does not live on.
-    Stage& stage = s.stage();
+    Stage& stage = *s.stage();
     int frame = level.GAME_LEVEL->currentFrame();
     bool playing =
         level.GME_STARTED && level.GME_PAN_CLIP && frame >= 2 && frame <= level.def.roomCount() + 1;

@@ -96,15 +96,15 @@ private:
         if (LevelEngine* l = level(); l && l->armedPuzzle() && chance(0.4)) {
             auto presses = l->armedPuzzle()->answer();
             if (!presses.empty())
-                if (auto p = reachablePoint(s_.stage(), *presses.front()))
-                    return Lines{tapLine(s_.stage(), *main, {presses.front(), *p})};
+                if (auto p = reachablePoint(*s_.stage(), *presses.front()))
+                    return Lines{tapLine(*s_.stage(), *main, {presses.front(), *p})};
         }
         // One of the armed clips by the weights, then whether a tap reaches it (few do not).
         auto clips = armedClips(*main);
         while (!clips.empty()) {
             size_t i = leastTried(clips.size(), [&](size_t k) { return clips[k]->path(); });
-            if (auto p = reachablePoint(s_.stage(), *clips[i]))
-                return Lines{tapLine(s_.stage(), *main, {clips[i], *p})};
+            if (auto p = reachablePoint(*s_.stage(), *clips[i]))
+                return Lines{tapLine(*s_.stage(), *main, {clips[i], *p})};
             clips.erase(clips.begin() + long(i));
         }
         return std::nullopt;
@@ -114,7 +114,7 @@ private:
         LevelEngine* l = level();
         if (!l || l->GME_ARRAY.empty()) return std::nullopt;
         int item = l->GME_ARRAY[pick(l->GME_ARRAY.size())];
-        auto icon = iconSpot(s_.stage(), *l, item);
+        auto icon = iconSpot(*s_.stage(), *l, item);
         if (!icon) return panelArrow();
         Point to{uniform(0, Stage::kWidth), uniform(0, Stage::kHeight)};
         std::string what = "item " + std::to_string(item);
@@ -137,9 +137,9 @@ private:
         ClipPtr pan = l->levelChild("PAN_MC");
         ClipPtr arrow = pan ? pan->child(chance(0.5) ? "Up_Arr" : "Down_Arr") : nullptr;
         if (!arrow) return std::nullopt;
-        auto p = reachablePoint(s_.stage(), *arrow);
+        auto p = reachablePoint(*s_.stage(), *arrow);
         if (!p) return std::nullopt;
-        return Lines{tapLine(s_.stage(), *main, {arrow, *p})};
+        return Lines{tapLine(*s_.stage(), *main, {arrow, *p})};
     }
 
     // One of n moves, those tried less often since the last progress far more likely: the menus, tapped all

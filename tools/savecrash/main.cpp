@@ -183,7 +183,7 @@ public:
                                            "tap @level.HOME_BTN\ntap @level.HomeMc.hmeYesBtn\n"
                                            "expect main.saveNotice.y = 0\nexpect main.label = a4\n"
                                            "expect gate = open\n");
-                if (why.empty() && s.stage().log().warnings() == 0) why = "no warning";
+                if (why.empty() && s.stage()->log().warnings() == 0) why = "no warning";
             }
             (void)!::write(pipe[1], why.data(), why.size());
             _exit(0);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "tools/scenario/words.hpp"
+
 namespace km::scenario {
 
 namespace {
@@ -318,6 +320,52 @@ Value valueOf(const Token& t) {
     return t.text;
 }
 
+std::optional<SimulatedAds::Mode> adsMode(const Token& t) {
+    return t.quoted ? std::nullopt : valueOfWord(kAdsModeWords, t.text);
+}
+
+// A `device` line: `device ads MODE [FILL LOAD_MS]`, `device network online|offline` or
+// `device record NAME "DATA"` (the record's data as JSON text in one quoted string).
+bool parseDevice(const std::vector<Token>& t, DeviceSetup& device, std::string* problem) {
+    auto usage = [&] {
+        *problem =
+            "usage: device ads fill|nofill|unsupported [FILL LOAD_MS], device network online|offline or "
+            "device record NAME \"DATA\"";
+        return false;
+    };
+    for (auto& token : t)
+        if (token.op) return usage();
+    std::string what = t.size() > 1 ? t[1].text : "";
+    if (what == "ads" && (t.size() == 3 || t.size() == 5)) {
+        auto mode = adsMode(t[2]);
+        if (!mode) return usage();
+        device.adsMode = *mode;
+        if (t.size() == 3) return true;
+        auto fill = t[3].quoted ? std::nullopt : number(t[3].text);
+        auto ms = t[4].quoted ? std::nullopt : number(t[4].text);
+        if (!fill || *fill < 0 || *fill > 1 || !ms || *ms < 0) {
+            *problem = "FILL is a share from 0 to 1 and LOAD_MS a number of milliseconds: " + t[3].text +
+                       " " + t[4].text;
+            return false;
+        }
+        device.adFill = *fill, device.adLoadMs = *ms;
+        return true;
+    }
+    if (what == "network" && t.size() == 3 && (t[2].text == "online" || t[2].text == "offline")) {
+        device.online = t[2].text == "online";
+        return true;
+    }
+    if (what == "record" && t.size() == 4 && !t[2].quoted && t[3].quoted) {
+        if (!Value::accept(t[3].text) || !Value::parse(t[3].text).is_object()) {
+            *problem = "the data of record " + t[2].text + " is not a JSON object";
+            return false;
+        }
+        device.records.emplace_back(t[2].text, t[3].text);
+        return true;
+    }
+    return usage();
+}
+
 // Parses the arguments of one command; false with the reason in `problem`.
 class CommandParser {
 public:
@@ -345,8 +393,8 @@ public:
                 if (!arity(2, 3) || !point(1)) return false;
                 if (tokens_.size() == 3) return true;
                 auto n = tokens_[3].quoted ? std::nullopt : wholeNumber(tokens_[3].text);
-                if (!n || *n < 1)
-                    return fail("FRAMES is a whole number of frames, at least 1: " + tokens_[3].text);
+                if (!n || *n < 0)
+                    return fail("FRAMES is a whole number of frames, at least 0: " + tokens_[3].text);
                 cmd_.frames = *n;
                 return true;
             }
@@ -359,15 +407,9 @@ public:
             }
             case Verb::Key: {
                 if (!arity(1, 1)) return false;
-                const std::string& k = tokens_[1].text;
-                if (k == "back")
-                    cmd_.key = km::Key::Back;
-                else if (k == "menu")
-                    cmd_.key = km::Key::Menu;
-                else if (k == "search")
-                    cmd_.key = km::Key::Search;
-                else
-                    return usage();
+                auto k = tokens_[1].quoted ? std::nullopt : valueOfWord(kKeyWords, tokens_[1].text);
+                if (!k) return usage();
+                cmd_.key = *k;
                 return true;
             }
             case Verb::Network: {
@@ -378,15 +420,9 @@ public:
             }
             case Verb::Ads: {
                 if (!arity(1, 1)) return false;
-                const std::string& m = tokens_[1].text;
-                if (m == "fill")
-                    cmd_.adsMode = SimulatedAds::Mode::Fill;
-                else if (m == "nofill")
-                    cmd_.adsMode = SimulatedAds::Mode::NoFill;
-                else if (m == "unsupported")
-                    cmd_.adsMode = SimulatedAds::Mode::Unsupported;
-                else
-                    return usage();
+                auto mode = adsMode(tokens_[1]);
+                if (!mode) return usage();
+                cmd_.adsMode = *mode;
                 return true;
             }
             case Verb::Shot: {
@@ -496,7 +532,10 @@ ParseResult parseScript(std::string_view text, std::string file) {
         auto error = [&](std::string m) { return ParseResult{std::nullopt, {line, std::move(m)}}; };
         if (!utf8(rest)) return error("the line is not UTF-8 text");
         if (!tokenize(rest, tokens, &problem)) return error(problem);
-        if (!tokens.empty()) {
+        if (!tokens.empty() && !tokens[0].quoted && tokens[0].text == "device") {
+            if (!script.commands.empty()) return error("device lines come before every command");
+            if (!parseDevice(tokens, script.device, &problem)) return error(problem);
+        } else if (!tokens.empty()) {
             auto verb = tokens[0].quoted ? verbs().end() : verbs().find(tokens[0].text);
             if (verb == verbs().end()) return error("unknown command " + tokens[0].text);
             Command cmd;

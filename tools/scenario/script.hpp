@@ -100,7 +100,7 @@ struct Command {
     double ms = 0;   // Wait: the time to pass; Until: the time allowed
     ClipRef target;  // Tap, Press: the clip; Drag: where the item goes
     Point at;        // TapAt, PressAt, Move
-    int frames = 1;  // Move
+    int frames = 1;  // Move: 0 moves at once
     int item = 0;    // Drag
     km::Key key = km::Key::Back;
     bool online = true;  // Network
@@ -110,8 +110,19 @@ struct Command {
     Expr expr;         // Print
 };
 
+// What the device holds when the app starts (`device` lines, before every command): the advertising,
+// the network and records in the store. A recording starts with them.
+struct DeviceSetup {
+    SimulatedAds::Mode adsMode = SimulatedAds::Mode::Fill;
+    double adFill = 1.0;    // the share of loads that fill
+    double adLoadMs = 400;  // how long a load takes
+    bool online = true;
+    std::vector<std::pair<std::string, std::string>> records;  // name, the JSON text of its data
+};
+
 struct Script {
     std::string file;
+    DeviceSetup device;
     std::vector<Command> commands;
 };
 

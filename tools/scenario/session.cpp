@@ -12,13 +12,6 @@ namespace km::scenario {
 
 namespace {
 
-SimulatedAds::Settings adSettings(SimulatedAds::Mode mode) {
-    SimulatedAds::Settings s;
-    s.mode = mode;
-    s.loadDelayMs = Session::kAdLoadDelayMs;
-    return s;
-}
-
 std::string milliseconds(double ms) {
     return formatValue(ms) + " ms";
 }
@@ -30,8 +23,8 @@ std::string milliseconds(double ms) {
 struct Session::App {
     explicit App(Session& s)
         : stage(s.library_, kFps),
-          store(makeStore(s, stage.log())),
-          ads(stage, adSettings(s.adsMode_)),
+          store(s.makeStore(stage.log())),
+          ads(stage, s.adSettings_),
           services{lifecycle, s.network_, s.browser_, s.sound_, ads, *store},
           world{stage, services, s.network_, s.browser_, s.sound_, ads, lifecycle, *store} {
         // Content errors fail the command; with --trace, debug lines join the trace in the order they came.
@@ -50,11 +43,6 @@ struct Session::App {
                 s.out_ << "trace " << std::llround(stage.nowMs()) << " ms " << name << "\n";
             });
         }
-    }
-
-    static std::unique_ptr<Store> makeStore(Session& s, Log& log) {
-        if (s.storeFolder_) return std::make_unique<FileStore>(*s.storeFolder_, log);
-        return std::make_unique<MemoryStore>(s.memory_, log);
     }
 
     Stage stage;
@@ -76,9 +64,34 @@ Session::Session(const Library& library, GameStarter starter,
 
 Session::~Session() = default;
 
+std::unique_ptr<Store> Session::makeStore(Log& log) {
+    if (storeFolder_) return std::make_unique<FileStore>(*storeFolder_, log);
+    return std::make_unique<MemoryStore>(memory_, log);
+}
+
+// The device as the script's `device` lines set it up, before the app first starts.
+void Session::setUpDevice(const DeviceSetup& device) {
+    adSettings_.mode = device.adsMode;
+    adSettings_.fillRate = device.adFill;
+    adSettings_.loadDelayMs = device.adLoadMs;
+    network_.setOnline(device.online);
+    if (device.records.empty()) return;
+    Log log;
+    log.setSink([this](LogLevel, const std::string& m) { std::cerr << file_ << ": " << m << "\n"; });
+    auto store = makeStore(log);
+    for (auto& [name, data] : device.records) {
+        Record& r = store->record(name);
+        r.clear();
+        nlohmann::json values = nlohmann::json::parse(data);
+        for (auto& [key, value] : values.items()) r.set(key, value);
+        r.flush();
+    }
+}
+
 // [SECTION] running a script
 
 Outcome Session::run(const Script& script) {
+    setUpDevice(script.device);
     if (auto failed = start(script.file)) return *failed;
     for (const Command& cmd : script.commands)
         if (auto failed = step(cmd)) return *failed;
@@ -205,7 +218,7 @@ std::optional<std::string> Session::execute(const Command& cmd) {
             notice("network change", [this] { network_.changed.emit(); });
             return std::nullopt;
         case Verb::Ads:
-            adsMode_ = cmd.adsMode;
+            adSettings_.mode = cmd.adsMode;
             app_->ads.setMode(cmd.adsMode);
             return std::nullopt;
         case Verb::CloseAd: {
@@ -248,10 +261,6 @@ std::optional<std::string> Session::verify(const Check& c) {
 
 Game& Session::game() {
     return *app_->game;
-}
-
-Stage& Session::stage() {
-    return app_->stage;
 }
 
 SimulatedAds& Session::ads() {
@@ -309,6 +318,7 @@ void Session::passTime(double ms) {
     Micros end = stage.now() + Micros(ms * 1000.0 + 0.5);
     while (!exited() && stage.now() < end) {
         stage.advanceTo(std::min(nextFrameTime(), end));
+        if (frameObserver_) frameObserver_(stage);
         if (watch_) watch_->frame(*this);
     }
 }
@@ -316,6 +326,7 @@ void Session::passTime(double ms) {
 void Session::runFrame() {
     if (exited()) return;
     app_->stage.advanceTo(nextFrameTime());
+    if (frameObserver_) frameObserver_(app_->stage);
     if (watch_) watch_->frame(*this);
 }
 
@@ -324,10 +335,15 @@ void Session::settle() {
     if (!exited()) app_->stage.advanceTo(app_->stage.now());
 }
 
-// One frame tick per step, the pointer a step further each time.
+// One frame tick per step, the pointer a step further each time; over no frames, at once.
 void Session::moveOver(Point to, int frames) {
     Stage& stage = app_->stage;
     Point from = stage.pointer();
+    if (frames == 0) {
+        if (pointerReachesGame()) stage.pointerMove(to);
+        settle();
+        return;
+    }
     for (int k = 1; k <= frames; ++k) {
         double t = double(k) / frames;
         if (pointerReachesGame())
@@ -392,12 +408,19 @@ std::optional<Value> Session::evaluate(const Expr& e, std::string* problem) {
 
 // [SECTION] screenshots
 
+Stage* Session::stage() {
+    return app_ ? &app_->stage : nullptr;
+}
+
 bool Session::shot(const std::filesystem::path& file, std::string* problem) {
-    if (!renderer_) renderer_ = std::make_unique<Renderer>(library_);  // fonts and caches kept between shots
-    Image image;
+    if (!renderer_) {  // fonts and caches kept between shots
+        renderer_ = std::make_unique<Renderer>(library_);
+        shotImage_ = std::make_unique<Image>();
+    }
+    Image& image = *shotImage_;
     image.width = int(Stage::kWidth);
     image.height = int(Stage::kHeight);
-    renderer_->draw(app_->stage.root(), image, designToImage(image.width, image.height));
+    renderer_->update(app_->stage.root(), image, designToImage(image.width, image.height));
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     return Renderer::savePng(image, file.string(), problem);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -23,7 +24,11 @@
 
 namespace km {
 class Renderer;
-}
+class Log;
+class Store;
+class Stage;
+struct Image;
+}  // namespace km
 
 namespace km::scenario {
 
@@ -36,7 +41,6 @@ struct Outcome {
 class Session {
 public:
     static constexpr int kFps = 30;
-    static constexpr double kAdLoadDelayMs = 400;
 
     // `out` takes prints and, with `trace`, the name of every label script as it runs.
     // Without a store folder, the records live in memory for as long as the session.
@@ -54,11 +58,14 @@ public:
     // Renders the stage as it is now to a PNG file; false with the reason otherwise.
     bool shot(const std::filesystem::path& file, std::string* problem);
 
+    // The running app's stage (null before the first run), for tools that draw it as it is.
+    Stage* stage();
+    // Runs after every frame tick of `wait`, `until`, `move` and `drag`, so that a watcher sees each frame.
+    void setFrameObserver(std::function<void(Stage&)> observer) { frameObserver_ = std::move(observer); }
     // A watch is told of every frame and asked after every command (null for none); it outlives the run.
     void setWatch(Watch* watch) { watch_ = watch; }
     // What a watch or a driver reads of the running app.
     Game& game();
-    Stage& stage();
     SimulatedAds& ads();
     Store& store();
     // The device the records live on, as the next start of the app finds it: a store of its own on it, and
@@ -76,6 +83,8 @@ private:
     void startApp();
     std::optional<std::string> startGame();
     std::optional<Outcome> judge(int line, const std::function<std::optional<std::string>()>& fn);
+    void setUpDevice(const DeviceSetup& device);
+    std::unique_ptr<Store> makeStore(Log& log);
     std::optional<std::string> execute(const Command& cmd);
     // nullopt when the check holds; what failed otherwise.
     std::optional<std::string> verify(const Check& c);
@@ -91,6 +100,7 @@ private:
 
     const Library& library_;
     std::unique_ptr<Renderer> renderer_;  // made at the first shot
+    std::unique_ptr<Image> shotImage_;    // the last shot: the next one draws only what changed since
     GameStarter starter_;
     std::optional<std::filesystem::path> storeFolder_;
     MemoryStore::Device memory_;
@@ -101,10 +111,11 @@ private:
     FakeNetwork network_;
     FakeBrowser browser_;
     FakeSound sound_;
-    SimulatedAds::Mode adsMode_ = SimulatedAds::Mode::Fill;
+    SimulatedAds::Settings adSettings_;  // the device's: its mode stays across restarts
     std::vector<std::string> contentErrors_;
     Watch* watch_ = nullptr;
     std::unique_ptr<App> app_;
+    std::function<void(Stage&)> frameObserver_;
 };
 
 }  // namespace km::scenario

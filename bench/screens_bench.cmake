@@ -1,0 +1,1 @@
+target_link_libraries(bench_screens_bench PRIVATE km_scenario_shell km_levels km_render)
