@@ -72,10 +72,12 @@ void printLog(LogLevel level, const std::string& message, bool verbose) {
 int play(const Options& options, const std::filesystem::path& executable) {
     auto contentDir = findContentDir(executable);
     LoadResult content = loadLibrary(contentDir);
+    if (content.library && !content.library->find("Main"))
+        content = {std::nullopt, {"it holds no game (no symbol \"Main\")"}, "it holds no game"};
     if (!content.library) {
         std::fprintf(stderr, "kestrelmoor: cannot load the content in %s:\n", contentDir.c_str());
         for (auto& fault : content.faults) std::fprintf(stderr, "  %s\n", fault.c_str());
-        return 1;
+        return 2;
     }
     auto dataDir = options.dataDir ? options.dataDir : userDataFolder("kestrelmoor", std::getenv);
     if (!dataDir) {

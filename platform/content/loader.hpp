@@ -27,8 +27,9 @@ LoadResult loadLibrary(const std::vector<std::filesystem::path>& folders);
 // Reads one content text (for tests); `file` names it in messages.
 LoadResult loadLibraryText(const std::string& text, const std::string& file = "<text>");
 
-// Where the game's content lives: KM_CONTENT_DIR if set, else beside the executable (content/ or
-// ../share/kestrelmoor/content), else the install prefix, else the source tree.
+// Where the game's content lives: KM_CONTENT_DIR if set (whether that folder exists or not), else the first
+// that exists of beside the executable (content/ or ../share/kestrelmoor/content), the install prefix, the
+// source tree.
 std::filesystem::path findContentDir(const std::filesystem::path& executable);
 
 }  // namespace km
