@@ -73,10 +73,12 @@ int play(const Options& options, const std::filesystem::path& executable) {
     auto contentDir = findContentDir(executable);
     // A level's content is read as the player enters the level.
     ContentLibrary content(contentDir, levelContentGroups());
-    if (!content.faults().empty()) {
+    std::vector<std::string> faults = content.faults();
+    if (faults.empty() && !content.library().find("Main")) faults = {"it holds no game (no symbol \"Main\")"};
+    if (!faults.empty()) {
         std::fprintf(stderr, "kestrelmoor: cannot load the content in %s:\n", contentDir.c_str());
-        for (auto& fault : content.faults()) std::fprintf(stderr, "  %s\n", fault.c_str());
-        return 1;
+        for (auto& fault : faults) std::fprintf(stderr, "  %s\n", fault.c_str());
+        return 2;
     }
     auto dataDir = options.dataDir ? options.dataDir : userDataFolder("kestrelmoor", std::getenv);
     if (!dataDir) {

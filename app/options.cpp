@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -35,13 +36,14 @@ const std::vector<Option>& table() {
          [](Options& o, const std::string&) { return o.version = true; }},
         {"--fullscreen", nullptr, "start in fullscreen (F11 switches while playing)",
          [](Options& o, const std::string&) { return o.fullscreen = true; }},
-        {"--size", "WxH", "window size in pixels (default 1200x720)",
+        {"--size", "WxH", "window size in pixels (default 1200x720, at most the pixels of 7680x4320)",
          [](Options& o, const std::string& v) {
              auto x = v.find('x');
              if (x == std::string::npos) return false;
              int w = 0, h = 0;
              if (!integer(v.substr(0, x), w) || !integer(v.substr(x + 1), h)) return false;
-             if (w < 80 || h < 48 || w > 16384 || h > 16384) return false;
+             // The frame is drawn in memory at the window's size: an 8K screen's worth at most.
+             if (w < 80 || h < 48 || w > 7680 || h > 7680 || std::int64_t(w) * h > 7680 * 4320) return false;
              o.width = w, o.height = h;
              return true;
          }},

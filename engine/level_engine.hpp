@@ -218,8 +218,6 @@ public:
 private:
     void resetState();
     void markTaken(int item, int piece);
-    // Tables and scalars of a slot, checked against the shapes this level uses; empty when they fit.
-    std::string slotProblem() const;
     void openSlot();
     void fillArrows(bool required);
     void showDialog(std::string_view name, bool show);
@@ -247,5 +245,9 @@ private:
     Owner shotOwner_;  // what lives only while a zoom shot is open: its close-up's scripts, triggers, timers
     Owner owner_;      // last: dies first
 };
+
+// Why a save slot's data is not a game of this level that can be continued: a key missing or of another
+// shape than the level writes, or a value play cannot produce. Empty when it can be continued.
+std::string savedGameProblem(const LevelDef& def, const nlohmann::json& data);
 
 }  // namespace km

@@ -1,5 +1,7 @@
 // Level flow: the level's play page, the start of play, the heads-up display, score and countdown, the
 // network check, the level end sequence and the final page.
+#include <limits>
+
 #include "engine/level_engine.hpp"
 
 namespace km {
@@ -179,7 +181,9 @@ bool LevelEngine::playConditions() const {
 
 void LevelEngine::gametimer() {
     if (!playConditions()) return;
-    Score += 7;
+    // The score stops at the largest number it can hold instead of running over.
+    constexpr int kTop = std::numeric_limits<int>::max();
+    Score = Score > kTop - 7 ? kTop : Score + 7;
     if (auto t = levelChild("Scoretxt")) t->setText(std::to_string(Score));
 }
 

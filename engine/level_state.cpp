@@ -1,7 +1,10 @@
 // Level state: construction, the reset, the save slot and the fields the scenario runner reads.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "engine/level_engine.hpp"
@@ -183,7 +186,8 @@ void LevelEngine::SAVE_FUN() {
         auto it = slotFields().find(key);
         if (it != slotFields().end()) slot.set(key, it->second.get(*this));
     }
-    slot.flush();  // a failed write leaves the previous data; nothing to tell the player
+    // A failed write leaves the previous data on the device; the player is told, and play goes on.
+    if (!slot.flush()) shell.showSaveFailure();
 }
 
 void LevelEngine::LOAD_FUN() {
@@ -194,47 +198,158 @@ void LevelEngine::LOAD_FUN() {
     }
 }
 
-std::string LevelEngine::slotProblem() const {
-    // The shapes this level writes: a fresh state of the same level.
-    auto fresh = [&](const std::string& key) { return slotFields().at(key).get(*this); };
+namespace {
+
+// A whole number as it is written, never truncated; nullopt for anything else or beyond 64 bits.
+std::optional<std::int64_t> wholeOf(const Json& j) {
+    if (j.is_number_unsigned()) {
+        auto u = j.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return std::int64_t(u);
+    }
+    if (j.is_number_integer()) return j.get<std::int64_t>();
+    return std::nullopt;
+}
+
+// Every cell after the placeholder of a list, or of each row of a table, is 0 or 1 (`only0`: 0).
+bool marks(const Json& list, bool only0 = false) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        const Json& c = list[i];
+        if (c.is_array()) {
+            if (!marks(c, only0)) return false;
+            continue;
+        }
+        auto v = wholeOf(c);
+        if (!v || *v < 0 || *v > (only0 ? 0 : 1)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A slot's data as this level writes it: every key in the shape of the level's own tables, and only values
+// that play can produce. Anything else (a damaged file, a hand-edited one, another game's) is not a saved
+// game: continuing it could put the level where the door can no longer be reached, or overflow a counter.
+std::string savedGameProblem(const LevelDef& def, const Json& data) {
+    if (!data.is_object()) return "not a record";
+    // The fresh state's values give the shapes.
+    auto fresh = [&](const std::string& key) -> Json {
+        static const std::map<std::string, Json> scalars = {
+            {"SameCount", 0.0},      {"SAME_HIT_ARR", false},
+            {"GME_TOPCOUNT", 0},     {"GME_FRAME", 2},
+            {"GME_ID", 0},           {"GME_STARTED", false},
+            {"GME_FINKEY", false},   {"Score", 0},
+            {"GameComplete", false}, {"TIMECNT", LevelEngine::kCountdown}};
+        if (auto it = scalars.find(key); it != scalars.end()) return it->second;
+        if (key == "GME_TOTAL") return def.GME_TOTAL;
+        if (key == "GME_BTNARR") return def.GME_BTNARR;
+        if (key == "GME_LBLARR") return def.GME_LBLARR;
+        if (key == "GME_IN_WIN_ARR") return def.GME_IN_WIN_ARR;
+        if (key == "GME_IN_WIN_OBJ_ARR") return def.GME_IN_WIN_OBJ_ARR;
+        if (key == "OBJECT_PROC_ARR") return def.OBJECT_PROC_ARR;
+        if (key == "COMPLETE_ARR") return def.COMPLETE_ARR;
+        if (key == "OBJECTTAKE_ARR") return def.OBJECTTAKE_ARR;
+        Json t = Json::array({E});
+        if (key == "HIT_ID_ARR") {
+            for (int j = 1; j <= def.flags; ++j) t.push_back(0);
+        } else if (key == "ZOOM_COMPLETE_ARR") {
+            for (size_t n = 1; n < def.finishers.size(); ++n) {
+                Json r = Json::array({E});
+                for (size_t k = 0; k < def.finishers[n].size(); ++k) r.push_back(0);
+                t.push_back(r);
+            }
+        }
+        return t;
+    };
+    auto has = [&](const std::string& key) {
+        return std::find(def.saveKeys.begin(), def.saveKeys.end(), key) != def.saveKeys.end();
+    };
     for (auto& key : def.saveKeys) {
-        auto it = slotFields().find(key);
-        if (it == slotFields().end()) continue;
-        const Json* v = slot.get(key);
-        if (!v) return "no \"" + key + "\"";
-        bool fits = key == "GME_ARRAY" ? v->is_array() : sameShape(*v, fresh(key));
+        auto it = data.find(key);
+        if (it == data.end()) return "no \"" + key + "\"";
+        bool fits = key == "GME_ARRAY" ? it->is_array() : sameShape(*it, fresh(key));
         if (!fits) return "\"" + key + "\" is not what this level writes";
     }
-    // Values that address clips must name ones the level has.
-    auto intAt = [&](const std::string& key, int otherwise) {
-        const Json* v = slot.get(key);
-        return v && isInteger(*v) ? v->get<int>() : otherwise;
+    auto at = [&](const std::string& key) -> const Json& {
+        static const Json none;
+        auto it = data.find(key);
+        return it == data.end() ? none : *it;
     };
-    if (intAt("GME_TOTAL", def.GME_TOTAL) != def.GME_TOTAL)
+    auto within = [&](const std::string& key, std::int64_t lo, std::int64_t hi) {
+        if (!has(key)) return true;
+        auto v = wholeOf(at(key));
+        return v && *v >= lo && *v <= hi;
+    };
+    // Counters and places, read as the numbers they are.
+    constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+    if (!within("GME_TOTAL", def.GME_TOTAL, def.GME_TOTAL))
         return "\"GME_TOTAL\" is not this level's item count";
-    int frame = intAt("GME_FRAME", 2);
-    if (frame < 2 || frame > def.roomCount() + 1) return "\"GME_FRAME\" is not a room";
-    int top = intAt("GME_TOPCOUNT", 0);
-    if (top != 0) {
+    if (!within("GME_FRAME", 2, def.roomCount() + 1)) return "\"GME_FRAME\" is not a room";
+    if (!within("Score", 0, kIntMax)) return "\"Score\" is out of range";
+    if (!within("TIMECNT", 1, LevelEngine::kCountdown)) return "\"TIMECNT\" is not a countdown value";
+    if (!within("GME_ID", 0, kIntMax)) return "\"GME_ID\" is out of range";
+    if (has("GME_TOPCOUNT")) {
+        auto top = wholeOf(at("GME_TOPCOUNT"));
+        if (!top || *top < 0 || *top > kIntMax) return "\"GME_TOPCOUNT\" is out of range";
+        int frame = has("GME_FRAME") ? at("GME_FRAME").get<int>() : 2;
         const RoomDef& r = def.rooms[size_t(frame - 1)];
-        if (top < r.first || top > std::max(r.last, r.widerLast))
+        if (*top != 0 && (*top < r.first || *top > std::max(r.last, r.widerLast)))
             return "\"GME_TOPCOUNT\" is not a zoom shot of that room";
     }
-    if (intAt("GME_ID", 0) < 0) return "\"GME_ID\" is negative";
-    std::set<int> seen;
-    const Json* panel = slot.get("GME_ARRAY");
-    for (auto& item : panel ? *panel : Json::array()) {
-        if (!isInteger(item)) return "\"GME_ARRAY\" holds something that is not an item";
-        int i = item.get<int>();
-        if (i < 1 || i > def.GME_TOTAL || !seen.insert(i).second)
+    int mostPieces = 1;
+    for (size_t i = 1; i < def.OBJECTTAKE_ARR.size(); ++i)
+        mostPieces = std::max(mostPieces, int(entries(def.OBJECTTAKE_ARR[i])));
+    if (has("SameCount")) {
+        double held = at("SameCount").get<double>();
+        if (!(held >= 0 && held <= mostPieces) || held != std::floor(held))
+            return "\"SameCount\" is out of range";
+    }
+    // Flags and marks are 0 or 1; the completion table is written as it is built, all 0.
+    for (const char* key : {"HIT_ID_ARR", "COMPLETE_ARR", "OBJECTTAKE_ARR"})
+        if (has(key) && !marks(at(key)))
+            return "\"" + std::string(key) + "\" holds something other than 0 or 1";
+    if (has("ZOOM_COMPLETE_ARR") && !marks(at("ZOOM_COMPLETE_ARR"), true))
+        return "\"ZOOM_COMPLETE_ARR\" holds a value other than 0";
+    // The tables play never changes are the level's own.
+    for (const char* key :
+         {"GME_BTNARR", "GME_LBLARR", "GME_IN_WIN_ARR", "GME_IN_WIN_OBJ_ARR", "OBJECT_PROC_ARR"})
+        if (has(key) && at(key) != fresh(key)) return "\"" + std::string(key) + "\" is not this level's";
+    // Marks that must agree: a finished zoom shot has what finishes it (or started finished), and every
+    // item in the panel has been taken.
+    const Json& flags = at("HIT_ID_ARR");
+    const Json& takenMarks = at("OBJECTTAKE_ARR");
+    auto isSet = [](const Json& list, size_t i) { return i < list.size() && list[i] == 1; };
+    auto finishes = [&](size_t n) {
+        if (n >= def.finishers.size() || def.finishers[n].empty()) return false;
+        for (const Finisher& f : def.finishers[n]) {
+            bool holds = f.kind == Finisher::Flag ? isSet(flags, size_t(f.n))
+                                                  : isSet(cell(takenMarks, size_t(f.n)), 1);
+            if (!holds) return false;
+        }
+        return true;
+    };
+    const Json& complete = at("COMPLETE_ARR");
+    for (size_t n = 1; n < complete.size(); ++n) {
+        // A level script may make a zoom shot that starts finished available; the check finishes the rest.
+        if (complete[n] == 1 && !isSet(def.COMPLETE_ARR, n) && !finishes(n))
+            return "\"COMPLETE_ARR\" finishes zoom shot " + std::to_string(n) + " before its time";
+    }
+    std::set<std::int64_t> seen;
+    for (auto& item : at("GME_ARRAY")) {
+        auto i = wholeOf(item);
+        if (!i || *i < 1 || *i > def.GME_TOTAL || !seen.insert(*i).second)
             return "\"GME_ARRAY\" holds a wrong or repeated item";
+        const Json& pieces = cell(takenMarks, size_t(*i));
+        bool any = false;
+        for (size_t p = 1; p < pieces.size(); ++p) any = any || pieces[p] == 1;
+        if (!any) return "\"GME_ARRAY\" holds item " + std::to_string(*i) + ", which was never taken";
     }
     return {};
 }
 
 void LevelEngine::openSlot() {
     std::string problem = slot.unreadable() ? slot.problem()
-                          : slot.size() > 0 ? slotProblem()
+                          : slot.size() > 0 ? savedGameProblem(def, slot.data())
                                             : std::string();
     if (problem.empty()) return;
     // Not a saved game: kept aside for a look later, and the level starts without one.

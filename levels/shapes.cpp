@@ -251,8 +251,10 @@ std::vector<LabelStep> roomDropUnlock(int item, int flag) {
                  p.gateOn();
                  p.stop();
                  auto [clip, def] = room(p);
+                 // The zoom shot it opens shows its room view unless a continued game has it open again;
+                 // then its "a1" shows the view when it closes.
                  std::string last = "m" + std::to_string(def.widerLast);
-                 clip.at(last).at(last + "_2").gotoAndStop("a2");
+                 if (ClipPtr view = clip.at(last).child(last + "_2")) view->gotoAndStop("a2");
              }}};
 }
 

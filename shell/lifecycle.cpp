@@ -28,6 +28,7 @@ void MainClass::handleDeactivate() {
 
 void MainClass::onResume() {
     GAME_DEACTIVE = adStatus = isBackground = BackPressed = false;
+    if (auto notice = GAME_MC->child("saveNotice"); notice && notice->y() == 0) hideSaveNoticeLater();
     if (onScreen("a5") && adBreakShowing() && !adIsshowed) ADS_SUBCLIP->play();
     if (onScreen("a5") && !adBreakShowing() && addisposed && !LevelCompletbg) {
         addisposed = false;

@@ -96,6 +96,31 @@ void MainClass::holdLevelContent(int n) {
     levelContent_ = levels_.content ? levels_.content(*this, n) : nullptr;
 }
 
+// [SECTION] the save notice
+
+namespace {
+constexpr double kSaveNoticeMs = 4000;
+}
+
+void MainClass::showSaveFailure() {
+    log("save failed: the notice shows");
+    if (auto notice = GAME_MC->child("saveNotice")) {
+        showDialog(*notice);
+        GAME_MC->setChildIndex(*notice, GAME_MC->numChildren() - 1);
+    } else {
+        stage_.log().contentError("missing clip " + GAME_MC->path() + ".saveNotice");
+    }
+    hideSaveNoticeLater();
+}
+
+void MainClass::hideSaveNoticeLater() {
+    stage_.cancel(saveNoticeHide_);
+    if (GAME_DEACTIVE) return;  // onResume starts the count
+    saveNoticeHide_ = stage_.after(owner_, kSaveNoticeMs, "hideSaveNotice", [this] {
+        if (auto notice = GAME_MC->child("saveNotice")) parkDialog(*notice);
+    });
+}
+
 void MainClass::saveRunningLevel() {
     if (LevelController* c = runningLevel()) c->SAVE_FUN();
 }

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/display/clip.hpp"
-#include "platform/services/services.hpp"
 #include "platform/display/stage.hpp"
+#include "platform/services/services.hpp"
 #include "shell/level_controller.hpp"
 
 namespace km {
@@ -101,6 +101,9 @@ public:
     void HINT_CHECK_FUN();
     void Level_next();
     void rateBtnFun();
+    // A save has failed: the notice `saveNotice` over every screen says so for a few seconds, counted from
+    // the next activation when the app is in the background. Play goes on under it.
+    void showSaveFailure();
     // The label script helper: binds (label, name, handler) triples on a clip, owned by `owner`.
     void bindLabels(Clip& clip, const Owner& owner, const std::vector<LabelScript>& scripts);
 
@@ -195,6 +198,8 @@ private:
     // Counts every change of the held controllers, so a delayed finish can tell that its level is gone.
     std::uint64_t levelGeneration_ = 0;
     std::uint64_t breakGeneration_ = 0;  // levelGeneration_ when the end-of-level ad break began
+    Stage::EventId saveNoticeHide_ = 0;
+    void hideSaveNoticeLater();
 
     Owner owner_;  // last: dies first
 };

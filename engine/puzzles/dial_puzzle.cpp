@@ -20,9 +20,7 @@ DialPuzzle::DialPuzzle(PuzzleHost& host, DialRow row, ClipPtr closeUp)
     if (row_.opensGate) host_.gateOn();
 }
 
-int DialPuzzle::nextFace(const Clip& dial) const {
-    int face = dial.currentFrame();
-    int last = dial.totalFrames();
+int DialPuzzle::nextFace(int face, int last) const {
     switch (row_.variant) {
         case DialVariant::FixedWrap:
             return face + 1 >= row_.wrap ? 1 : face + 1;
@@ -36,8 +34,24 @@ int DialPuzzle::nextFace(const Clip& dial) const {
 
 void DialPuzzle::click(int d) {
     Clip& dial = *dials_[d - 1];
-    dial.gotoAndStop(nextFace(dial));
+    dial.gotoAndStop(nextFace(dial.currentFrame(), dial.totalFrames()));
     check();
+}
+
+std::vector<ClipPtr> DialPuzzle::answer() const {
+    if (!puzzle::allSet(host_, row_.precondition)) return {};
+    std::vector<ClipPtr> presses;
+    for (int i = 1; i <= row_.k; ++i) {
+        const ClipPtr& dial = dials_[size_t(i - 1)];
+        int face = dial->currentFrame(), last = dial->totalFrames(), want = puzzle::entry(row_.answer, i);
+        // A face the dial cannot reach within one turn (a latched dial past it) leaves no way to the answer.
+        for (int turns = 0; face != want; ++turns) {
+            if (turns > last) return {};
+            face = nextFace(face, last);
+            presses.push_back(dial);
+        }
+    }
+    return presses;
 }
 
 void DialPuzzle::check() {

@@ -44,10 +44,11 @@ struct DialRow {
 class DialPuzzle : public Puzzle {
 public:
     DialPuzzle(PuzzleHost& host, DialRow row, ClipPtr closeUp);
+    std::vector<ClipPtr> answer() const override;
 
 private:
     void click(int d);
-    int nextFace(const Clip& dial) const;
+    int nextFace(int face, int last) const;
     void check();
 
     PuzzleHost& host_;

@@ -82,6 +82,19 @@ void SequencePuzzle::pressSingle(int b) {
     });
 }
 
+std::vector<ClipPtr> SequencePuzzle::answer() const {
+    if (!puzzle::allSet(host_, row_.precondition)) return {};
+    if (row_.variant == SequenceVariant::SingleRight)
+        return {buttons_[size_t(puzzle::entry(row_.order, 1) - 1)]};
+    // A judged attempt starts over after a wrong press; a silent one is spoiled until the next arming.
+    int done = row_.variant == SequenceVariant::Silent ? pressCount_ : rightCount_;
+    if (row_.variant == SequenceVariant::Silent && rightCount_ != pressCount_) return {};
+    std::vector<ClipPtr> presses;
+    for (size_t i = size_t(done); i < row_.order.size(); ++i)
+        presses.push_back(buttons_[size_t(row_.order[i] - 1)]);
+    return presses;
+}
+
 void SequencePuzzle::feedback(std::vector<ClipPtr> lit) {
     host_.gateOff();
     host_.stage().after(owner_, kFeedbackMs, row_.clearHandler, [this, lit = std::move(lit)] {

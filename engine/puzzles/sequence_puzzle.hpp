@@ -53,6 +53,7 @@ class SequencePuzzle : public Puzzle {
 public:
     SequencePuzzle(PuzzleHost& host, SequenceRow row, ClipPtr closeUp);
 
+    std::vector<ClipPtr> answer() const override;
     int pressCount() const { return pressCount_; }  // `Z{n}_CLICK_COUNT`, `Z_{n}_Count`
     int rightCount() const { return rightCount_; }  // `Z{n}_ORDER_COUNT`, `Z_{n}_CheckCount`
 

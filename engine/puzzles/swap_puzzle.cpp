@@ -1,6 +1,8 @@
 #include "engine/puzzles/swap_puzzle.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <utility>
 
 #include "engine/puzzles/puzzle_common.hpp"
@@ -107,6 +109,53 @@ bool SwapPuzzle::answerTest() {
     solved_ = true;
     puzzle::settle(host_, owner_, closeUp_, puzzle::endingOf(row_), row_.check + " finish");
     return true;
+}
+
+std::vector<ClipPtr> SwapPuzzle::answer() const {
+    if (solved_ || !puzzle::allSet(host_, row_.precondition)) return {};
+    using Board = std::vector<int>;  // the face of each tile
+    Board start, goal;
+    for (int i = 1; i <= row_.k; ++i) {
+        start.push_back(tile(i).clip->currentFrame());
+        goal.push_back(puzzle::entry(row_.answer, i));
+    }
+    // A tile that no longer takes clicks stays put; with locking, so does every tile once it shows its
+    // answer.
+    auto locked = [&](const Board& b, int t) {
+        if (row_.locksAtAnswer && b[size_t(t - 1)] == goal[size_t(t - 1)] && b != start) return true;
+        return !tile(t).clip->hasListener(PointerType::Click, row_.clickHandler);
+    };
+    std::map<Board, std::pair<Board, std::pair<int, int>>> cameFrom{{start, {{}, {0, 0}}}};
+    std::deque<Board> todo{start};
+    while (!todo.empty() && !cameFrom.contains(goal)) {
+        Board b = todo.front();
+        todo.pop_front();
+        for (int a = 1; a <= row_.k; ++a) {
+            if (locked(b, a)) continue;
+            for (int n : row_.adjacency[size_t(a - 1)]) {
+                if (n < 1 || n > row_.k || n == a || locked(b, n)) continue;
+                Board next = b;
+                std::swap(next[size_t(a - 1)], next[size_t(n - 1)]);
+                if (cameFrom.emplace(next, std::pair{b, std::pair{a, n}}).second) todo.push_back(next);
+            }
+        }
+    }
+    if (!cameFrom.contains(goal)) return {};
+    std::vector<std::pair<int, int>> moves;
+    for (Board b = goal; b != start; b = cameFrom.at(b).first)
+        moves.insert(moves.begin(), cameFrom.at(b).second);
+    std::vector<ClipPtr> presses;
+    for (auto [a, n] : moves) presses.insert(presses.end(), {tile(a).clip, tile(n).clip});
+    // A tile picked already: the first swap goes on from it, or else the pick is put down first (pressing
+    // the tile again cancels it).
+    if (first_) {
+        if (!moves.empty() && moves.front().first == first_) {
+            presses.erase(presses.begin());
+        } else {
+            presses.insert(presses.begin(), tile(first_).clip);
+        }
+    }
+    return presses;
 }
 
 }  // namespace km

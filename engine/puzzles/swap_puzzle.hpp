@@ -43,6 +43,8 @@ struct SwapRow {
 class SwapPuzzle : public Puzzle {
 public:
     SwapPuzzle(PuzzleHost& host, SwapRow row, ClipPtr closeUp);
+    // The fewest swaps to the answer, found over the boards the tiles can make (k is small).
+    std::vector<ClipPtr> answer() const override;
 
 private:
     struct Tile {
@@ -55,6 +57,7 @@ private:
     void moveEnd();
     bool answerTest();  // true when it solved the puzzle
     Tile& tile(int t) { return tiles_[t - 1]; }
+    const Tile& tile(int t) const { return tiles_[t - 1]; }
 
     PuzzleHost& host_;
     const SwapRow row_;

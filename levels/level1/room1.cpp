@@ -139,6 +139,13 @@ public:
 
     bool on(const Clip& closeUp) const { return closeUp_.get() == &closeUp; }
 
+    // The button, while the bird is out once the knock panel has told when.
+    std::vector<ClipPtr> answer() const override {
+        bool now =
+            closeUp_->currentLabel() == "a3" && host_.flag(KnockPanelSolved) && !host_.flag(AutomatonSolved);
+        return now ? std::vector<ClipPtr>{closeUp_->ptr("c1")} : std::vector<ClipPtr>{};
+    }
+
     // No keyboard focus, a hand cursor and the click handler; arming again changes nothing.
     void armButton() {
         Clip& c1 = closeUp_->at("c1");

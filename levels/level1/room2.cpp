@@ -38,6 +38,20 @@ public:
         arm();
     }
 
+    // Each cable not yet in, from its odd socket to the next; a pick already made is finished first, and a
+    // wrong first pick leaves only the failure (and a fresh start) to come.
+    std::vector<ClipPtr> answer() const override {
+        if (second_ || (first_ && first_ % 2 == 0)) return {};
+        std::vector<ClipPtr> presses;
+        if (first_) presses.push_back(sockets_[size_t(first_)]);  // the started pair's second socket
+        for (int k = 1; k <= kCables; ++k) {
+            if (cables_[size_t(k - 1)]->visible() || 2 * k - 1 == first_) continue;
+            presses.push_back(sockets_[size_t(2 * k - 2)]);
+            presses.push_back(sockets_[size_t(2 * k - 1)]);
+        }
+        return presses;
+    }
+
 private:
     // Both picks empty, the sign quiet, every socket ready for a pick; the cables keep their look.
     void arm() {

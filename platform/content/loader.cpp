@@ -36,6 +36,11 @@ using loader::Faults;
 using loader::Value;
 using loader::Where;
 
+// Symbols placed in symbols placed in symbols: far more levels than any drawing needs, few enough to build.
+constexpr int kMostNesting = 64;
+// A shadow's blur, in design units: far softer than any drawing needs.
+constexpr double kMostBlur = 1000;
+
 // [SECTION] geometry, colours and fills
 
 Point readPoint(const Value& v) {
@@ -90,7 +95,7 @@ Fill readFill(const Value& v) {
         auto a = radial->items(3, 3);
         f.kind = Fill::Kind::Radial;
         f.centre = {a[0].number(), a[1].number()};
-        f.radius = a[2].number(0);
+        f.radius = a[2].number(0, kMostPathNumber);
     }
     double previous = 0;
     for (auto& stop : v.need("stops").items(1)) {
@@ -117,7 +122,8 @@ Shadow readShadow(const Value& v) {
     Shadow s;
     if (auto dx = v.get("dx")) s.dx = dx->number();
     if (auto dy = v.get("dy")) s.dy = dy->number();
-    if (auto blur = v.get("blur")) s.blur = blur->number(0);
+    // A shadow's blur becomes the width of the renderer's blur boxes: a sane number of pixels.
+    if (auto blur = v.get("blur")) s.blur = blur->number(0, kMostBlur);
     if (auto colour = v.get("colour")) s.colour = readColour(*colour);
     return s;
 }
@@ -185,12 +191,12 @@ Shape readShape(const Value& v) {
         if (kind == "rect") {
             s.kind = Shape::Kind::Rect;
             s.rect = readRect(geometry);
-            if (auto radius = v.get("radius")) s.radius = radius->number(0);
+            if (auto radius = v.get("radius")) s.radius = radius->number(0, kMostPathNumber);
         } else if (kind == "ellipse" || kind == "circle") {
             // [cx, cy, rx, ry] or [cx, cy, r]: kept as the bounding box.
             auto a = kind == "ellipse" ? geometry.items(4, 4) : geometry.items(3, 3);
-            double cx = a[0].number(), cy = a[1].number(), rx = a[2].number(0);
-            double ry = kind == "ellipse" ? a[3].number(0) : rx;
+            double cx = a[0].number(), cy = a[1].number(), rx = a[2].number(0, kMostPathNumber);
+            double ry = kind == "ellipse" ? a[3].number(0, kMostPathNumber) : rx;
             s.kind = Shape::Kind::Ellipse;
             s.rect = {cx - rx, cy - ry, 2 * rx, 2 * ry};
         } else if (kind == "polygon") {
@@ -607,8 +613,9 @@ private:
         }
     }
 
-    // A symbol that holds itself, directly or through others, would be built without end. A depth-first
-    // walk over the placed symbols, with its own stack so that long chains need no deep recursion.
+    // A symbol that holds itself, directly or through others, would be built without end, and one that holds
+    // a chain of symbols too deep could not be built either. A depth-first walk over the placed symbols, with
+    // its own stack so that long chains need no deep recursion.
     void checkNoRecursion() {
         enum class Mark { Open, Done };
         struct Step {
@@ -616,6 +623,7 @@ private:
             std::size_t layer;
         };
         std::map<const Symbol*, Mark> marks;
+        std::map<const Symbol*, int> depth;  // of the symbols done: levels of symbols below and itself
         for (auto& [name, root] : lib_.symbols) {
             if (marks.count(&root)) continue;
             marks[&root] = Mark::Open;
@@ -623,6 +631,19 @@ private:
             while (!path.empty()) {
                 Step& top = path.back();
                 if (top.layer == top.symbol->layers.size()) {
+                    int below = 0;
+                    for (auto& layer : top.symbol->layers)
+                        if (const Symbol* child = layer.symbol.empty() ? nullptr : lib_.find(layer.symbol))
+                            below = std::max(below, depth[child]);
+                    depth[top.symbol] = below + 1;
+                    // Each level is built inside the one above it: a chain too deep would exhaust the stack.
+                    // Reported where it first goes too deep, not again for each symbol above.
+                    if (below + 1 == kMostNesting + 1)
+                        faults_.attempt([&] {
+                            loader::fail(placeOf(*top.symbol, 0, "symbol"),
+                                         "symbols are nested more than " + std::to_string(kMostNesting) +
+                                             " deep below " + top.symbol->name);
+                        });
                     marks[top.symbol] = Mark::Done;
                     path.pop_back();
                     if (!path.empty()) ++path.back().layer;
@@ -792,8 +813,9 @@ void ContentLibrary::release(const std::string& group) {
 }
 
 std::filesystem::path findContentDir(const std::filesystem::path& executable) {
+    // A folder named outright is the one to use, there or not: falling back would hide the mistake.
+    if (const char* env = std::getenv("KM_CONTENT_DIR"); env && *env) return fs::path(env).lexically_normal();
     std::vector<fs::path> candidates;
-    if (const char* env = std::getenv("KM_CONTENT_DIR"); env && *env) candidates.emplace_back(env);
     // A bare program name was found on the PATH: its folder is unknown, and the working folder is not it.
     if (fs::path dir = executable.parent_path(); !dir.empty()) {
         candidates.push_back(dir / "content");

@@ -69,8 +69,9 @@ private:
     Log* log_ = nullptr;
 };
 
-// Where the game's content lives: KM_CONTENT_DIR if set, else beside the executable (content/ or
-// ../share/kestrelmoor/content), else the install prefix, else the source tree.
+// Where the game's content lives: KM_CONTENT_DIR if set (whether that folder exists or not), else the first
+// that exists of beside the executable (content/ or ../share/kestrelmoor/content), the install prefix, the
+// source tree.
 std::filesystem::path findContentDir(const std::filesystem::path& executable);
 
 }  // namespace km

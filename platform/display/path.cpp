@@ -31,29 +31,42 @@ public:
         out = std::strtod(tmp.c_str(), &end);
         if (end == tmp.c_str()) return false;
         i_ += size_t(end - tmp.c_str());
+        if (!std::isfinite(out) || std::abs(out) > kMostPathNumber) {
+            outOfRange_ = true;
+            return false;
+        }
         return true;
     }
+    bool outOfRange() const { return outOfRange_; }
     size_t pos() const { return i_; }
 
 private:
     std::string_view s_;
     size_t i_ = 0;
+    bool outOfRange_ = false;
 };
 
 int segmentsFor(double length, double tolerance) {
-    return std::clamp(int(std::ceil(std::sqrt(length / std::max(tolerance, 0.01)) )), 2, 64);
+    double n = std::ceil(std::sqrt(length / std::max(tolerance, 0.01)));
+    // Counted in doubles: a huge length (or one that is not a number) takes the most segments.
+    if (!(n < 64)) return 64;
+    return std::max(2, int(n));
 }
 
 }  // namespace
 
-std::optional<std::vector<Polyline>> flattenPath(std::string_view data, std::string* error, double tolerance) {
+std::optional<std::vector<Polyline>> flattenPath(std::string_view data, std::string* error,
+                                                 double tolerance) {
     std::vector<Polyline> out;
     Polyline cur;
     Point p{0, 0}, start{0, 0}, lastCtrl{0, 0};
     char lastCmd = 0;
     Reader r(data);
     auto fail = [&](const std::string& m) -> std::optional<std::vector<Polyline>> {
-        if (error) *error = m + " at character " + std::to_string(r.pos());
+        std::string why =
+            r.outOfRange() ? "a number is out of range (at most " + std::to_string(int(kMostPathNumber)) + ")"
+                           : m;
+        if (error) *error = why + " at character " + std::to_string(r.pos());
         return std::nullopt;
     };
     auto flush = [&] {
@@ -65,7 +78,7 @@ std::optional<std::vector<Polyline>> flattenPath(std::string_view data, std::str
         if (r.atCommand()) {
             cmd = r.command();
         } else if (!cmd) {
-            return fail("path data must start with a command");
+            return fail(lastCmd == 'Z' ? "Z takes no numbers" : "path data must start with a command");
         }
         bool rel = std::islower((unsigned char)cmd);
         char c = char(std::toupper((unsigned char)cmd));
@@ -151,7 +164,8 @@ std::optional<std::vector<Polyline>> flattenPath(std::string_view data, std::str
                 for (int k = 1; k <= n; ++k) {
                     double t = double(k) / n, u = 1 - t;
                     double a = u * u * u, b = 3 * u * u * t, cc = 3 * u * t * t, d = t * t * t;
-                    cur.push_back({a * p.x + b * c1.x + cc * c2.x + d * e.x, a * p.y + b * c1.y + cc * c2.y + d * e.y});
+                    cur.push_back(
+                        {a * p.x + b * c1.x + cc * c2.x + d * e.x, a * p.y + b * c1.y + cc * c2.y + d * e.y});
                 }
                 lastCtrl = c2;
                 p = e;
@@ -185,7 +199,8 @@ std::optional<std::vector<Polyline>> flattenPath(std::string_view data, std::str
                     return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
                 };
                 double t1 = angle(1, 0, (x1p - cxp) / arx, (y1p - cyp) / ary);
-                double dt = angle((x1p - cxp) / arx, (y1p - cyp) / ary, (-x1p - cxp) / arx, (-y1p - cyp) / ary);
+                double dt =
+                    angle((x1p - cxp) / arx, (y1p - cyp) / ary, (-x1p - cxp) / arx, (-y1p - cyp) / ary);
                 if (!sweep && dt > 0) dt -= 2 * M_PI;
                 if (sweep && dt < 0) dt += 2 * M_PI;
                 int n = segmentsFor(std::abs(dt) * std::max(arx, ary), tolerance);
@@ -201,8 +216,10 @@ std::optional<std::vector<Polyline>> flattenPath(std::string_view data, std::str
                 if (!cur.empty()) cur.push_back(start);
                 flush();
                 p = start;
+                cmd = 0;  // numbers after it need a command of their own
                 break;
-            default: return fail(std::string("unknown path command ") + cmd);
+            default:
+                return fail(std::string("unknown path command ") + cmd);
         }
         lastCmd = c;
     }

@@ -11,6 +11,10 @@
 
 namespace km {
 
+// The largest number path data may hold, in design units: far beyond any drawing, small enough that the
+// geometry made from it stays finite and exact enough.
+inline constexpr double kMostPathNumber = 1e6;
+
 // The contours of the path, curves cut into segments no longer than `tolerance` pixels off the curve.
 // nullopt and a message on bad data.
 std::optional<std::vector<Polyline>> flattenPath(std::string_view data, std::string* error,

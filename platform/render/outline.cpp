@@ -14,7 +14,10 @@ constexpr double kTolerance = 0.2;
 int arcSegments(double radiusPx, double angle) {
     if (radiusPx <= kTolerance) return std::max(1, int(std::ceil(angle / (M_PI / 2))));
     double step = 2 * std::acos(1 - kTolerance / radiusPx);
-    return std::clamp(int(std::ceil(angle / step)), 1, 256);
+    // Counted in doubles: a huge radius (a step of almost 0) takes the most segments.
+    double n = std::ceil(angle / step);
+    if (!(n < 256)) return 256;
+    return std::max(1, int(n));
 }
 
 // Vertices of a flattened arc sit this much farther out than the radius, so that the chords cross the true

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/display/regular_file.hpp"
+
 namespace km::render {
 
 namespace {
@@ -13,6 +15,7 @@ constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSa
 // second, a tween of a text's scale a new size every frame.
 constexpr std::uint64_t kKeepFrames = 120;
 constexpr std::size_t kMaxBlocks = 512;
+constexpr std::size_t kMostFontBytes = 64 << 20;
 
 // Greedy line breaking: each line takes as many words as fit.
 std::vector<std::string> wrap(Face& face, const std::string& text, int boxWidth) {
@@ -46,6 +49,12 @@ std::vector<std::string> wrap(Face& face, const std::string& text, int boxWidth)
 }
 
 }  // namespace
+
+bool readFontFile(const std::string& file, std::string& bytes) {
+    std::string error;
+    return readRegularFile(file, kMostFontBytes, bytes, error) == FileRead::Read && !bytes.empty() &&
+           bytes.size() <= kMostFontBytes;
+}
 
 TextEngine::TextEngine(std::map<std::string, std::string> fonts, FaceOpener open)
     : files_(std::move(fonts)), open_(open) {}

@@ -49,6 +49,9 @@ public:
 // Opens a font file at a size; null when the file cannot be read as a font.
 using FaceOpener = std::unique_ptr<Face> (*)(const std::string& file, FontSize size);
 std::unique_ptr<Face> openTtfFace(const std::string& file, FontSize size);  // text_ttf.cpp
+// A font file's bytes, read only when it is a regular file (a FIFO in a font's place would stop the game);
+// false when there is none to read.
+bool readFontFile(const std::string& file, std::string& bytes);
 std::unique_ptr<Face> openStbFace(const std::string& file, FontSize size);  // text_stb.cpp
 
 class TextEngine {

@@ -71,9 +71,9 @@ private:
 };
 
 bool StbFace::open(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    data_.assign(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    if (!readFontFile(file, bytes)) return false;
+    data_.assign(bytes.begin(), bytes.end());
     int offset = stbtt_GetFontOffsetForIndex(data_.data(), 0);
     if (data_.size() < 12 || offset < 0 || !stbtt_InitFont(&info_, data_.data(), offset)) return false;
     int ascent = 0, descent = 0, gap = 0;

@@ -22,7 +22,9 @@ public:
     }
     bool open(const std::string& file) {
         ready_ = TTF_Init() == 0;
-        if (ready_) font_ = TTF_OpenFontDPI(file.c_str(), size_.pixelSize, horizontalDpi(size_), 72);
+        if (!ready_ || !readFontFile(file, bytes_)) return false;
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes_.data(), int(bytes_.size()));
+        if (rw) font_ = TTF_OpenFontDPIRW(rw, 1, size_.pixelSize, horizontalDpi(size_), 72);
         if (font_) TTF_SetFontHinting(font_, TTF_HINTING_LIGHT);
         return font_ != nullptr;
     }
@@ -43,6 +45,7 @@ public:
 
 private:
     bool ready_ = false;
+    std::string bytes_;  // the file's: the font reads from them for as long as it lives
     TTF_Font* font_ = nullptr;
     FontSize size_;
 };

@@ -4,12 +4,17 @@
 // [SECTION] file helpers
 // [SECTION] FileStore
 //
-// A record is `<folder>/<name>.json`, the compact JSON encoding of its data. A save writes
-// `<name>.json.tmp`, syncs it, renames it over the record and syncs the folder, so the record on the device
-// is always one whole version. A broken file is never deleted or overwritten: it is renamed aside first.
+// A record is `<folder>/<name>.json`, the compact JSON encoding of its data. A save writes a temporary file
+// of its own, `<name>.json.tmp-XXXXXX` (made new, so a link or anything else already under a name is never
+// written through), syncs it, renames it over the record and syncs the folder, so the record on the device
+// is always one whole version. Saves to a folder take turns, across processes, under a lock on the folder;
+// a save then takes away what saves killed half way left. A broken file is never deleted or overwritten: it
+// is renamed aside first.
 #include "platform/services/file_store.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +26,7 @@
 #include <utility>
 
 #include "platform/display/log.hpp"
+#include "platform/display/regular_file.hpp"
 
 namespace km {
 
@@ -30,8 +36,9 @@ namespace fs = std::filesystem;
 
 // [SECTION] names and paths
 
-fs::path temporaryOf(const fs::path& file) {
-    return fs::path(file).concat(".tmp");
+// The prefix of a record's temporary files; older builds wrote `<name>.json.tmp` itself.
+std::string temporaryPrefix(const std::string& name) {
+    return name + ".json.tmp";
 }
 
 std::string errnoText() {
@@ -39,28 +46,6 @@ std::string errnoText() {
 }
 
 // [SECTION] file helpers
-
-// Reads at most `limit + 1` bytes, enough to tell a file that is too large. Returns an errno value, 0 on
-// success.
-int readFile(const fs::path& path, size_t limit, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    out.clear();
-    char buffer[1 << 16];
-    while (out.size() <= limit) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            ::close(fd);
-            return e;
-        }
-        if (n == 0) break;
-        out.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return 0;
-}
 
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -79,6 +64,41 @@ bool syncFolder(const fs::path& folder) {
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+// An exclusive lock on the folder itself for as long as it lives (none where the folder cannot be opened).
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Removes the temporary files of a record that no save is writing (the caller holds the folder's lock).
+// Only files and links go; anything else under such a name is left alone.
+void removeLeftovers(const fs::path& folder, const std::string& name) {
+    std::string prefix = temporaryPrefix(name);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        std::string file = e.path().filename().string();
+        if (!file.starts_with(prefix) || (file.size() > prefix.size() && file[prefix.size()] != '-'))
+            continue;
+        if (!fs::is_directory(e.symlink_status(ec))) ::unlink(e.path().c_str());
+    }
 }
 
 bool present(const fs::path& p) {
@@ -127,30 +147,37 @@ std::vector<std::string> FileStore::names() const {
 }
 
 Store::Loaded FileStore::load(const std::string& name, size_t limit, std::string& bytes) {
-    int err = readFile(fileOf(name), limit, bytes);
-    if (err == ENOENT || err == ENOTDIR) return Loaded::Absent;
-    if (err != 0) {
-        bytes = std::strerror(err);
-        return Loaded::Failed;
+    std::string error;
+    switch (readRegularFile(fileOf(name), limit, bytes, error)) {
+        case FileRead::Read:
+            return Loaded::Bytes;
+        case FileRead::Absent:
+            return Loaded::Absent;
+        case FileRead::Failed:
+            break;
     }
-    return Loaded::Bytes;
+    bytes = error;
+    return Loaded::Failed;
+}
+
+bool FileStore::makeFolder(std::string& error) {
+    std::error_code ec;
+    if (fs::create_directories(folder_, ec))
+        syncFolder(folder_.parent_path().empty() ? "." : folder_.parent_path());
+    if (!ec) return true;
+    error = "cannot create " + folder_.string() + ": " + ec.message();
+    return false;
 }
 
 bool FileStore::writeTemporary(const std::string& name, const std::string& text, fs::path& tmp,
                                std::string& error) {
-    std::error_code ec;
-    if (fs::create_directories(folder_, ec))
-        syncFolder(folder_.parent_path().empty() ? "." : folder_.parent_path());
-    if (ec) {
-        error = "cannot create " + folder_.string() + ": " + ec.message();
-        return false;
-    }
-    tmp = temporaryOf(fileOf(name));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string pattern = (folder_ / (temporaryPrefix(name) + "-XXXXXX")).string();
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // a new file: O_CREAT | O_EXCL, mode 0600
     if (fd < 0) {
-        error = "cannot create " + tmp.string() + ": " + errnoText();
+        error = "cannot create a temporary file in " + folder_.string() + ": " + errnoText();
         return false;
     }
+    tmp = pattern;
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     if (!ok) error = "cannot write " + tmp.string() + ": " + errnoText();
     if (::close(fd) != 0 && ok) {
@@ -162,6 +189,8 @@ bool FileStore::writeTemporary(const std::string& name, const std::string& text,
 }
 
 bool FileStore::save(const std::string& name, const std::string& bytes, bool keepOld, std::string& error) {
+    if (!makeFolder(error)) return false;
+    FolderLock lock(folder_);
     fs::path tmp;
     if (!writeTemporary(name, bytes, tmp, error)) return false;
     if (keepOld && !renameAside(folder_, name, log())) {
@@ -175,11 +204,13 @@ bool FileStore::save(const std::string& name, const std::string& bytes, bool kee
         ::unlink(tmp.c_str());
         return false;
     }
+    if (lock.held()) removeLeftovers(folder_, name);
     if (!syncFolder(folder_)) log().warning("store: cannot sync " + folder_.string());
     return true;
 }
 
 bool FileStore::erase(const std::string& name, bool keepOld) {
+    FolderLock lock(folder_);
     fs::path file = fileOf(name);
     bool gone;
     if (keepOld) {
@@ -188,7 +219,7 @@ bool FileStore::erase(const std::string& name, bool keepOld) {
         gone = ::unlink(file.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR;
         if (!gone) log().warning("store: cannot remove " + file.string() + ": " + errnoText());
     }
-    ::unlink(temporaryOf(file).c_str());
+    if (lock.held()) removeLeftovers(folder_, name);
     syncFolder(folder_);
     return gone;
 }

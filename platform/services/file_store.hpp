@@ -29,7 +29,8 @@ protected:
     std::string placeOf(const std::string& name) const override { return fileOf(name).string(); }
 
 private:
-    // The half of save before the rename: the bytes in `<name>.json.tmp`, synced.
+    bool makeFolder(std::string& error);
+    // The half of save before the rename: the bytes in a new temporary file of the save's own, synced.
     bool writeTemporary(const std::string& name, const std::string& text, std::filesystem::path& tmp,
                         std::string& error);
 

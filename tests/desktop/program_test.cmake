@@ -12,12 +12,21 @@ endmacro()
 
 # Runs the program with the scratch environment; sets status, out and err. It draws with SDL's software
 # renderer: Mesa's GL leaks at exit, which LeakSanitizer would report.
+# Arguments after ENV are further VAR=VALUE settings of the environment.
 function(run)
+  set(args ${ARGN})
+  set(env)
+  list(FIND args ENV at)
+  if(at GREATER -1)
+    list(SUBLIST args ${at} -1 env)
+    list(POP_FRONT env)
+    list(SUBLIST args 0 ${at} args)
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
             SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 HOME=${WORK}/home
-            XDG_DATA_HOME=${WORK}/data XDG_CACHE_HOME=${WORK}/cache XDG_CONFIG_HOME=${WORK}/config
-            ${PROGRAM} ${ARGN}
+            XDG_DATA_HOME=${WORK}/data XDG_CACHE_HOME=${WORK}/cache XDG_CONFIG_HOME=${WORK}/config ${env}
+            ${PROGRAM} ${args}
     RESULT_VARIABLE s OUTPUT_VARIABLE o ERROR_VARIABLE e TIMEOUT 60)
   set(status "${s}" PARENT_SCOPE)
   set(out "${o}" PARENT_SCOPE)
@@ -53,7 +62,8 @@ endforeach()
 # A bad command line: one line on the error stream, exit status 2, no window.
 set(bad_lines
   "--nope" "stray" "--size" "--size;10x10" "--size;axb" "--size=1200" "--network;maybe" "--ads;on"
-  "--ad-fill;1.5" "--ad-fill;x" "--ad-delay;-1" "--quit-after;soon" "--fullscreen=yes" "--data-dir=" "--record=")
+  "--ad-fill;1.5" "--ad-fill;x" "--ad-delay;-1" "--quit-after;soon" "--fullscreen=yes" "--data-dir=" "--record="
+  "--size;16384x16384" "--size;7680x7680")
 foreach(line IN LISTS bad_lines)
   string(REPLACE ";" " " shown "${line}")
   run(${line})
@@ -62,6 +72,15 @@ foreach(line IN LISTS bad_lines)
   endif()
   if(NOT err MATCHES "^kestrelmoor: [^\n]+\n$" OR NOT out STREQUAL "")
     fail("'${shown}': expected one line on stderr, got '${err}' and '${out}' on stdout")
+  endif()
+endforeach()
+
+# Content that is not there or holds no game: one line on the error stream, exit status 2, no window.
+file(MAKE_DIRECTORY ${WORK}/empty-content)
+foreach(folder ${WORK}/no-such-content ${WORK}/empty-content)
+  run(--quit-after 300 ENV KM_CONTENT_DIR=${folder})
+  if(NOT status EQUAL 2 OR NOT err MATCHES "^kestrelmoor: cannot load the content in ")
+    fail("KM_CONTENT_DIR=${folder}: status ${status}, stderr '${err}'")
   endif()
 endforeach()
 

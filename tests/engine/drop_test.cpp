@@ -128,7 +128,12 @@ const Drop kDrops[] = {
      }},
     {"StateClip", [](Drops& t) { t.give({3}), t.openZoom(4); }, 3,
      [](Drops& t) { return t.areaOf(t.closeUp(4)); }, true, 5, "Clip1.m4.m4_1.s_3", true, Fate::UsedUp,
-     [](Drops& t) { return t.label(t.closeUp(4)) == "a1"; }},
+     [](Drops& t) {
+         // The socket plays to its last label, which opens the gate again (found by the monkey: it stopped
+         // half way, the gate closed for good).
+         t.wait(1000);
+         return t.label(t.closeUp(4)) == "a1" && t.label(t.closeUp(4) + ".s_3") == "a3" && t.gateOpen();
+     }},
     {"GroupNotYetComplete", [](Drops& t) { t.give({9}), t.openZoom(4); }, 9,
      [](Drops& t) { return t.areaOf(t.closeUp(4)); }, true, 10, "Clip1.m4.m4_1", false, Fate::UsedUp,
      [](Drops& t) {

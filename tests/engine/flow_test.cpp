@@ -1,5 +1,7 @@
 // Level flow: score and countdown under the play conditions, the heads-up display, the offline notice, the
 // level end and the final page, and a controller the shell has dropped.
+#include <limits>
+
 #include "tests/engine/engine_test.hpp"
 
 namespace km::test {
@@ -44,6 +46,16 @@ TEST_F(Flow, ScoreGainsSevenASecondAndTheCountdownStartsOverAt480) {
     wait(1);
     EXPECT_EQ(text("TimeTxt"), "479");
     EXPECT_EQ(level()->Score, 21);
+}
+
+// The score stops at the largest number it can hold instead of running over.
+TEST_F(Flow, ScoreStopsAtItsTop) {
+    startLevel();
+    newGame();
+    level()->Score = std::numeric_limits<int>::max() - 10;
+    wait(3000);
+    EXPECT_EQ(level()->Score, std::numeric_limits<int>::max());
+    EXPECT_EQ(text("Scoretxt"), std::to_string(std::numeric_limits<int>::max()));
 }
 
 // What happens to the counts while something is up. `begin` starts it 1500 ms into play.

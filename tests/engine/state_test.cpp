@@ -1,5 +1,7 @@
 // Level state and the save slot: what is written, when, what comes back, and slots that cannot be continued.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 
 #include "tests/engine/engine_test.hpp"
@@ -110,7 +112,49 @@ TEST_F(SaveSlot, ASlotMarkedCompleteIsNoSavedGame) {
     EXPECT_EQ(level()->Score, 70);
 }
 
-// A slot that lacks a key, holds a wrong type or cannot be read is not continued and not lost.
+// A save that fails (the device full) is no longer reported as success: the notice over the screen says so,
+// play goes on under it, and what was saved before stays on the device.
+TEST_F(SaveSlot, ASaveThatFailsIsToldAndPlayGoesOnWithTheOldSaveKept) {
+    startLevel();
+    newGame();
+    setFlags({1});
+    leaveByHome();
+    auto shown = [&] {
+        ClipPtr notice = app->shell.GAME_MC->child("saveNotice");
+        return notice && notice->y() == 0;
+    };
+    EXPECT_FALSE(shown()) << "a save that worked shows nothing";
+    restart();
+    continueGame();
+    setFlags({3});
+    app->store.full = true;
+    leaveByHome();
+    EXPECT_TRUE(shown()) << "the failed save is not told";
+    EXPECT_EQ(screen(), "a4");
+    EXPECT_TRUE(gateOpen());
+    wait(4100);
+    EXPECT_FALSE(shown()) << "the notice stays for good";
+    // Leaving the app while the save fails: the notice waits for the player to come back.
+    tap(app->shell.GAME_MC->ptr("L1"));
+    until([&] { return gateOpen() && app->shell.LOADPANCLIP->currentLabel() == "a1"; },
+          "the level's play page");
+    continueGame();
+    app->stage.dispatch("deactivate", [&] { app->lifecycle.deactivated.emit(); });
+    wait(6000);
+    EXPECT_TRUE(shown());
+    app->stage.dispatch("activate", [&] { app->lifecycle.stageActivated.emit(); });
+    wait(3900);
+    EXPECT_TRUE(shown()) << "hidden before the player could see it";
+    app->store.full = false;
+    app.reset();
+    startLevel();
+    continueGame();
+    EXPECT_TRUE(level()->flag(1));
+    EXPECT_FALSE(level()->flag(3)) << "the failed save changed the device";
+}
+
+// A slot that lacks a key, holds a wrong type, a value play cannot produce or marks that disagree, or cannot
+// be read, is not continued and not lost.
 struct Broken {
     const char* name;
     std::function<void(Json&)> spoil;  // null: the file is not JSON at all
@@ -144,17 +188,31 @@ TEST_P(BrokenSlot, IsMovedAsideAndTheLevelStartsWithoutOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, BrokenSlot,
-    ::testing::Values(Broken{"MissingKey", [](Json& d) { d.erase("HIT_ID_ARR"); }},
-                      Broken{"NumberAsText", [](Json& d) { d["GME_FRAME"] = "a2"; }},
-                      Broken{"TableOfAnotherShape",
-                             [](Json& d) {
-                                 d["HIT_ID_ARR"] = Json::array({"", 1, 0});
-                             }},
-                      Broken{"LabelWhereANumberBelongs", [](Json& d) { d["COMPLETE_ARR"][3] = "a1"; }},
-                      Broken{"RoomThatDoesNotExist", [](Json& d) { d["GME_FRAME"] = 9; }},
-                      Broken{"OpenZoomShotOfAnotherRoom", [](Json& d) { d["GME_TOPCOUNT"] = 6; }},
-                      Broken{"ItemThatDoesNotExist", [](Json& d) { d["GME_ARRAY"] = Json::array({99}); }},
-                      Broken{"Unreadable", nullptr}),
+    ::testing::Values(
+        Broken{"MissingKey", [](Json& d) { d.erase("HIT_ID_ARR"); }},
+        Broken{"NumberAsText", [](Json& d) { d["GME_FRAME"] = "a2"; }},
+        Broken{"TableOfAnotherShape",
+               [](Json& d) {
+                   d["HIT_ID_ARR"] = Json::array({"", 1, 0});
+               }},
+        Broken{"LabelWhereANumberBelongs", [](Json& d) { d["COMPLETE_ARR"][3] = "a1"; }},
+        Broken{"RoomThatDoesNotExist", [](Json& d) { d["GME_FRAME"] = 9; }},
+        Broken{"OpenZoomShotOfAnotherRoom", [](Json& d) { d["GME_TOPCOUNT"] = 6; }},
+        Broken{"ItemThatDoesNotExist", [](Json& d) { d["GME_ARRAY"] = Json::array({99}); }},
+        // Numbers are read as they are written, never cut down to fit.
+        Broken{"RoomBeyond32Bits", [](Json& d) { d["GME_FRAME"] = (std::int64_t(1) << 32) + 2; }},
+        Broken{"ItemBeyond32Bits",
+               [](Json& d) { d["GME_ARRAY"] = Json::array({(std::int64_t(1) << 32) + 3}); }},
+        Broken{"NegativeScore", [](Json& d) { d["Score"] = -7; }},
+        Broken{"CountdownBelowOne", [](Json& d) { d["TIMECNT"] = std::numeric_limits<int>::min(); }},
+        Broken{"CountdownAboveItsStart", [](Json& d) { d["TIMECNT"] = 481; }},
+        Broken{"FlagOtherThanZeroOrOne", [](Json& d) { d["HIT_ID_ARR"][2] = 2; }},
+        Broken{"ZoomCompleteTableNotAsBuilt", [](Json& d) { d["ZOOM_COMPLETE_ARR"][1][1] = 1; }},
+        Broken{"ArrowsThatAreNotTheLevels", [](Json& d) { d["GME_BTNARR"][2][1] = 0; }},
+        // Marks that disagree could leave the door out of reach.
+        Broken{"PanelItemNeverTaken", [](Json& d) { d["GME_ARRAY"] = Json::array({3}); }},
+        Broken{"ZoomShotFinishedWithoutItsItem", [](Json& d) { d["COMPLETE_ARR"][3] = 1; }},
+        Broken{"Unreadable", nullptr}),
     [](const auto& slot) { return std::string(slot.param.name); });
 
 TEST_F(SaveSlot, ContinueReopensTheSavedZoomShotWithOnlyTheDownArrowAndTheWindowShut) {

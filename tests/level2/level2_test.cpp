@@ -79,13 +79,21 @@ TEST_F(Level2Core, TheHatchOpensOnlyOnceThePerchStandHasItsPeg) {
     EXPECT_EQ(flagOf(HatchOpened), 1);
 }
 
-// A game saved with the peg on the stand arms the hatch on the first entry of room 1.
+// A game saved with the peg on the stand arms the hatch on the first entry of room 1, and one left with the
+// hatch open comes back to it open.
 TEST_F(Level2Core, AContinuedGameWithThePegArmsTheHatchAtOnce) {
     ASSERT_NO_FATAL_FAILURE(continueWith({PerchStandFitted}));
     EXPECT_EQ(label("Clip1.m34"), "a3");
     EXPECT_EQ(label(roomView(8)), "a2");
     openZoom(8);
     EXPECT_EQ(label(zoom(8)), "a2");
+
+    // Left with zoom shot 8 open, the game comes back to it open; closed, it shows the view of the flag.
+    ASSERT_NO_FATAL_FAILURE(saveAndContinue());
+    EXPECT_EQ(engine()->GME_TOPCOUNT, 8);
+    EXPECT_EQ(label("Clip1.m34"), "a3");
+    down();
+    EXPECT_EQ(label(roomView(8)), "a2");
 }
 
 // The peg is taken only by the stand in the room: dropped while a zoom shot is open it comes back.

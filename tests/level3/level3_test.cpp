@@ -32,13 +32,21 @@ TEST_F(Level3Core, ZoomShot8OpensOnlyOnceTheBellHasItsClapper) {
     EXPECT_EQ(label(zoom(8)), "a2");
 }
 
-// A game saved with the clapper in shows the bell at its end and opens zoom shot 8 on the first entry.
+// A game saved with the clapper in shows the bell at its end and opens zoom shot 8 on the first entry, and
+// one left with zoom shot 8 open comes back to it open.
 TEST_F(Level3Core, AContinuedGameWithTheClapperOpensZoomShot8AtOnce) {
     ASSERT_NO_FATAL_FAILURE(continueWith({ClapperHung}));
     EXPECT_EQ(label("Clip1.m36"), "a3");
     EXPECT_EQ(label(roomView(8)), "a2");
     openZoom(8);
     EXPECT_EQ(label(zoom(8)), "a2");
+
+    // Left with zoom shot 8 open, the game comes back to it open; closed, it shows the view of the flag.
+    ASSERT_NO_FATAL_FAILURE(saveAndContinue());
+    EXPECT_EQ(engine()->GME_TOPCOUNT, 8);
+    EXPECT_EQ(label("Clip1.m36"), "a3");
+    down();
+    EXPECT_EQ(label(roomView(8)), "a2");
 }
 
 // The clapper is taken only by the bell's drop area with nothing open.

@@ -343,6 +343,22 @@ std::vector<std::pair<std::string, std::string>> layersOfA(const std::string& la
 }
 const std::string kBox = R"("shapes": [ { "rect": [0, 0, 10, 10], "fill": "#000000" } ])";
 
+// A shape of symbol A's one layer.
+std::vector<std::pair<std::string, std::string>> shapeOfA(const std::string& shape) {
+    return layersOfA(R"({ "shapes": [ )" + shape + " ] }");
+}
+// Symbols S0 .. S{n-1}, each placing the next; the last draws a box.
+std::vector<std::pair<std::string, std::string>> nested(int n) {
+    std::string text = R"({ "symbols": {)";
+    for (int i = 0; i < n; ++i) {
+        text += "\"S" + std::to_string(i) + "\": { \"layers\": [ { ";
+        text += i + 1 < n ? "\"symbol\": \"S" + std::to_string(i + 1) + "\"" : kBox;
+        text += " } ] },";
+    }
+    text.back() = '}';
+    return {{"a.jsonc", text + " }"}};
+}
+
 const BadContent kBadContent[] = {
     {"invalid JSON",
      {{"a.jsonc", "// first line\n{ \"symbols\": {\n  \"A\": { \"frames\": 2, }\n} }"}},
@@ -475,6 +491,24 @@ const BadContent kBadContent[] = {
      "a.jsonc: symbol A: layers[0].keys[0].ease: ", "\"bounce\" is not an ease"},
     {"an unknown alignment", layersOfA(R"({ "textField": { "box": [0, 0, 1, 1], "align": "centre" } })"),
      "a.jsonc: symbol A: layers[0].textField.align: ", "left, center or right"},
+    // Found by probing: a load that never ended, numbers that overflowed the geometry, a chain of symbols
+    // that overflowed the stack.
+    {"numbers after Z", shapeOfA(R"({ "path": "M 0 0 L 10 0 L 10 10 Z 5 5", "fill": "#000000" })"),
+     "a.jsonc: symbol A: layers[0].shapes[0].path: ", "Z takes no numbers"},
+    {"an infinite number in a path", shapeOfA(R"({ "path": "M 0 0 L 1e999 0 L 0 10 Z", "fill": "#000000" })"),
+     "a.jsonc: symbol A: layers[0].shapes[0].path: ", "out of range"},
+    {"a huge number in a path",
+     shapeOfA(R"({ "path": "M 0 0 C 1e300 0 0 1e300 10 10 Z", "fill": "#000000" })"),
+     "a.jsonc: symbol A: layers[0].shapes[0].path: ", "out of range"},
+    {"a huge corner radius", shapeOfA(R"({ "rect": [0, 0, 1e300, 1e300], "radius": 1e300 })"),
+     "a.jsonc: symbol A: layers[0].shapes[0].radius: ", "is outside 0..1000000"},
+    {"a huge circle", shapeOfA(R"({ "circle": [0, 0, 1e300] })"),
+     "a.jsonc: symbol A: layers[0].shapes[0].circle[2]: ", "is outside 0..1000000"},
+    {"symbols nested too deep", nested(6000), "a.jsonc: symbol S", "nested more than 64 deep"},
+    // Found by fuzzing: a blur that overflowed the renderer's blur boxes.
+    {"a huge shadow blur",
+     shapeOfA(R"({ "rect": [0, 0, 10, 10], "shadow": { "blur": 6e114, "colour": "#000000" } })"),
+     "a.jsonc: symbol A: layers[0].shapes[0].shadow.blur: ", "is outside 0..1000"},
 };
 
 void PrintTo(const BadContent& c, std::ostream* os) {
@@ -705,7 +739,7 @@ private:
     std::optional<std::string> saved_;
 };
 
-TEST(FindContentDir, TakesTheFirstPlaceThatExists) {
+TEST(FindContentDir, TakesTheFolderNamedOrElseTheFirstPlaceThatExists) {
     ScopedEnv env("KM_CONTENT_DIR");
     env.unset();
     TempFolder root;
@@ -722,7 +756,7 @@ TEST(FindContentDir, TakesTheFirstPlaceThatExists) {
     fs::create_directories(beside);
     EXPECT_EQ(findContentDir(exe), beside);
     env.set(own);
-    EXPECT_EQ(findContentDir(exe), beside) << "a variable naming nothing is passed over";
+    EXPECT_EQ(findContentDir(exe), own) << "a folder named outright is the one, there or not";
     fs::create_directories(own);
     EXPECT_EQ(findContentDir(exe), own);
 }

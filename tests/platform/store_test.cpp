@@ -2,7 +2,11 @@
 // names and values that cannot be stored are refused, alike in the file-system store and the in-memory
 // store; the file-system store's writes are atomic.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -365,7 +369,8 @@ TEST(FileStoreTest, ALeftoverTemporaryFileOfACrashIsIgnoredAndReplaced) {
     r.set("Score", 7);
     r.set("HIT_ID_ARR", slotTable());
     ASSERT_TRUE(r.flush());
-    std::ofstream(device.folder / "slot.json.tmp") << R"({"Score":14})";
+    std::ofstream(device.folder / "slot.json.tmp") << R"({"Score":14})";  // of an older build
+    std::ofstream(device.folder / "slot.json.tmp-Ab12Cd") << R"({"Sco)";
 
     {
         FileStore afterCrash(device.folder, log);
@@ -378,6 +383,97 @@ TEST(FileStoreTest, ALeftoverTemporaryFileOfACrashIsIgnoredAndReplaced) {
     EXPECT_EQ(device.names(), std::set<std::string>{"slot"});
     EXPECT_EQ(*FileStore(device.folder, log).record("slot").get("Score"), 21);
     EXPECT_EQ(log.warnings(), 0);
+}
+
+// A FIFO (or anything but a regular file) in a record's place is refused at once instead of waiting for a
+// writer, and the next save keeps it aside.
+TEST(FileStoreTest, ARecordThatIsNotARegularFileIsUnreadableWithoutWaiting) {
+    Folder device;
+    fs::create_directories(device.folder);
+    ASSERT_EQ(::mkfifo((device.folder / "slot.json").c_str(), 0600), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        Log log;
+        FileStore store(device.folder, log);
+        _exit(store.record("slot").unreadable() ? 0 : 1);
+    }
+    int status = -1;
+    for (int tenth = 0; tenth < 50 && waitpid(reader, &status, WNOHANG) == 0; ++tenth) ::usleep(100000);
+    if (waitpid(reader, &status, WNOHANG) == 0) {
+        ::kill(reader, SIGKILL);
+        waitpid(reader, &status, 0);
+        FAIL() << "reading the record waits on the FIFO";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the FIFO is not reported unreadable";
+
+    Log log;
+    log.setSink([](LogLevel, const std::string&) {});
+    FileStore store(device.folder, log);
+    Record& r = store.record("slot");
+    r.set("Score", 7);
+    ASSERT_TRUE(r.flush());
+    EXPECT_EQ(device.names(), (std::set<std::string>{"slot", "slot.broken-1"}));
+    EXPECT_EQ(*FileStore(device.folder, log).record("slot").get("Score"), 7);
+}
+
+// Whatever lies under a temporary file's name (a link planted to make the game overwrite another file, a
+// folder left there) is neither written through nor in the way.
+TEST(FileStoreTest, WhatLiesUnderTheTemporaryNameIsNotWrittenThroughNorInTheWay) {
+    for (bool link : {true, false}) {
+        Folder device;
+        fs::create_directories(device.folder);
+        fs::path victim = device.base / "elsewhere.txt";
+        std::ofstream(victim) << "the player's own file";
+        fs::path planted = device.folder / "slot.json.tmp";
+        if (link) {
+            fs::create_symlink(victim, planted);
+        } else {
+            fs::create_directory(planted);
+        }
+        Log log;
+        FileStore store(device.folder, log);
+        Record& r = store.record("slot");
+        r.set("Score", 7);
+        EXPECT_TRUE(r.flush()) << (link ? "link" : "folder");
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the player's own file");
+        EXPECT_EQ(*FileStore(device.folder, log).record("slot").get("Score"), 7);
+    }
+}
+
+// Two processes saving one record each write a temporary file of their own: every save succeeds and the
+// record is always one of them, whole.
+TEST(FileStoreTest, TwoProcessesSavingOneRecordDoNotSpoilEachOther) {
+    Folder device;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 2; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            Log log;
+            log.setSink([](LogLevel, const std::string&) {});
+            FileStore store(device.folder, log);
+            Record& r = store.record("slot");
+            r.set("HIT_ID_ARR", slotTable());
+            for (int n = 0; n < 40; ++n) {
+                r.set("Score", w * 1000 + n);
+                if (!r.flush()) _exit(1);
+            }
+            _exit(0);
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    Log log;
+    FileStore after(device.folder, log);
+    Record& r = after.record("slot");
+    ASSERT_FALSE(r.unreadable()) << r.problem();
+    int score = r.get("Score")->get<int>();
+    EXPECT_TRUE(score == 39 || score == 1039) << score;
+    EXPECT_EQ(device.names(), std::set<std::string>{"slot"});
 }
 
 TEST(FileStoreTest, TheFolderIsMadeByTheFirstWriteAndNothingLeavesIt) {

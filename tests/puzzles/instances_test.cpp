@@ -126,7 +126,31 @@ void expectSolvedOnlyUnderPrecondition(const Row& r) {
     EXPECT_EQ(b.host.releases, r.release ? 1 : 0);
 }
 
+// The answer a puzzle gives of itself (what the solvability explorer plays) solves it, and there is none
+// while its precondition is unmet.
+template <class Family, class Row>
+void expectItsAnswerSolvesIt(const Row& r) {
+    Board b(r.level);
+    Family::open(b, r);
+    b.template arm<typename Family::Puzzle>(r);
+    if (!r.precondition.empty()) {
+        EXPECT_TRUE(b.puzzle->answer().empty()) << "an answer without its precondition";
+    }
+    b.host.flags.insert(r.precondition.begin(), r.precondition.end());
+    ASSERT_FALSE(b.puzzle->answer().empty());
+    // As the explorer plays it: the first press of the answer, then the answer asked again.
+    for (int press = 0; press < 64 && !b.finished() && !b.puzzle->answer().empty(); ++press) {
+        b.click(*b.puzzle->answer().front());
+        b.wait(600);  // past any feedback or move
+    }
+    b.wait(r.delayMs);
+    EXPECT_EQ(b.finishedAt.size(), 1u) << "its answer did not solve it";
+}
+
 class SequenceRows : public ::testing::TestWithParam<SequenceRow> {};
+TEST_P(SequenceRows, SolvedByTheAnswerItGives) {
+    expectItsAnswerSolvesIt<SequenceFamily>(GetParam());
+}
 TEST_P(SequenceRows, SolvedByItsOrderOnlyUnderItsPrecondition) {
     expectSolvedOnlyUnderPrecondition<SequenceFamily>(GetParam());
 }
@@ -136,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, SequenceRows,
                          [](const auto& row) { return nameOf(row.param); });
 
 class DialRows : public ::testing::TestWithParam<DialRow> {};
+TEST_P(DialRows, SolvedByTheAnswerItGives) {
+    expectItsAnswerSolvesIt<DialFamily>(GetParam());
+}
 TEST_P(DialRows, SolvedByItsAnswerOnlyUnderItsPrecondition) {
     expectSolvedOnlyUnderPrecondition<DialFamily>(GetParam());
 }
@@ -145,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, DialRows,
                          [](const auto& row) { return nameOf(row.param); });
 
 class SwapRows : public ::testing::TestWithParam<SwapRow> {};
+TEST_P(SwapRows, SolvedByTheAnswerItGives) {
+    expectItsAnswerSolvesIt<SwapFamily>(GetParam());
+}
 TEST_P(SwapRows, SolvedByItsAnswerOnlyUnderItsPrecondition) {
     expectSolvedOnlyUnderPrecondition<SwapFamily>(GetParam());
 }
@@ -152,6 +182,24 @@ INSTANTIATE_TEST_SUITE_P(Levels, SwapRows,
                          ::testing::ValuesIn(allLevels(level1::SWAP_PUZZLES, level2::SWAP_PUZZLES,
                                                        level3::SWAP_PUZZLES)),
                          [](const auto& row) { return nameOf(row.param); });
+
+// After a wrong press a judged attempt starts over, so its answer is the whole order again; a silent attempt
+// is spoiled until the next arming, so it has none.
+TEST(SequenceAnswer, StartsOverAfterAWrongPressOrIsGoneWhenSpoiled) {
+    for (auto variant : {SequenceVariant::RightOrWrong, SequenceVariant::Silent}) {
+        SequenceRow r{1, 1,     variant, 3,    "a1",       {2, 3},     {},      9,
+                      0, false, 0,       "a2", kRightGlow, kWrongGlow, "press", "clear"};
+        Board b(1);
+        SequenceFamily::open(b, r);
+        b.arm<SequencePuzzle>(r);
+        b.click('c', 2);
+        b.wait(400);
+        EXPECT_EQ(b.puzzle->answer().size(), 1u);
+        b.click('c', 1);
+        b.wait(400);
+        EXPECT_EQ(b.puzzle->answer().size(), variant == SequenceVariant::Silent ? 0u : 2u);
+    }
+}
 
 // The tables against what the game says of them elsewhere: how many puzzles each level has, one row per
 // zoom shot, and which sequence puzzles wait 600 ms.

@@ -1,5 +1,10 @@
 // The renderer: probe pixels of small scenes built in code.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 
 #include "platform/display/stage.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/render/text.hpp"
 #include "tests/platform/library_builder.hpp"
 
 namespace km {
@@ -833,6 +839,30 @@ TEST(RendererFiles, PngKeepsStraightAlphaAndErrorsNameTheFile) {
     EXPECT_FALSE(Renderer::loadPng("/nonexistent/shot.png", back, &error));
     EXPECT_NE(error.find("/nonexistent/shot.png"), std::string::npos);
     EXPECT_FALSE(Renderer::savePng(Image{3, 3, {}}, "/tmp/never.png", &error));
+}
+
+// A FIFO named as a font is refused at once (the text falls back to the default face) instead of waiting for
+// a writer.
+TEST(TextEngineTest, AFontFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    std::string folder = (std::filesystem::temp_directory_path() / "km-font-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    std::string fifo = folder + "/face.ttf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        render::TextEngine text({{"regular", fifo}}, render::openTtfFace);
+        _exit(text.layout("regular", {20, 100}, 200, "Kestrelmoor") ? 0 : 1);
+    }
+    int status = -1;
+    for (int tenth = 0; tenth < 50 && waitpid(child, &status, WNOHANG) == 0; ++tenth) ::usleep(100000);
+    bool waiting = waitpid(child, &status, WNOHANG) == 0;
+    if (waiting) {
+        ::kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(waiting) << "opening the font waits on the FIFO";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no text with the default face";
 }
 
 }  // namespace

@@ -41,6 +41,20 @@ struct ContentErrors {
     }
 };
 
+// The in-memory store, whose writes a test can make fail as on a full device.
+class DeviceStore : public MemoryStore {
+public:
+    using MemoryStore::MemoryStore;
+    bool full = false;
+
+protected:
+    bool save(const std::string& name, const std::string& bytes, bool keepOld, std::string& error) override {
+        if (!full) return MemoryStore::save(name, bytes, keepOld, error);
+        error = "no space left on the device";
+        return false;
+    }
+};
+
 // One run of the app, built by the game's one builder on headless services and simulated ads. The store's
 // device outlives it, as a phone's storage does. start() starts the game as the desktop program does.
 struct GameApp {
@@ -53,7 +67,7 @@ struct GameApp {
     Stage stage;
     Lifecycle lifecycle{stage};
     SimulatedAds ads{stage, SimulatedAds::Settings{}};
-    MemoryStore store;
+    DeviceStore store;
     FakeNetwork network;
     FakeBrowser browser;
     FakeSound sound;

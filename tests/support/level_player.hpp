@@ -277,6 +277,11 @@ public:
         ASSERT_NO_FATAL_FAILURE(startNewGame());
         ASSERT_NO_FATAL_FAILURE(goToRoom(k));
         setFlags(flags);
+        saveAndContinue();
+    }
+
+    // The game saved as it stands (a zoom shot open, say), the app started again and the game continued.
+    void saveAndContinue() {
         stage().dispatch("save", [&] { engine()->SAVE_FUN(); });
         ASSERT_NO_FATAL_FAILURE(restart(Mode::Fill));
         ASSERT_EQ(clip("LOADBTN")->currentFrame(), 2);

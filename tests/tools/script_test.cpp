@@ -201,6 +201,8 @@ TEST(ScenarioScript, TheFirstFaultStopsParsingWithItsLine) {
         {"network up", 1, "usage: network online|offline"},
         {"ads sometimes", 1, "usage: ads fill|nofill|unsupported"},
         {"shot final.jpg", 1, "a shot is a .png file"},
+        // Found by fuzzing: a quoted value that is not UTF-8 stopped the runner.
+        {"wait 1\nexpect a.text = \"\xbc\"", 2, "not UTF-8"},
     };
     for (const auto& c : cases) {
         auto r = parseScript(c.text, "t.scn");

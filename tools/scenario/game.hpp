@@ -16,6 +16,10 @@
 #include "platform/services/services.hpp"
 #include "platform/services/store.hpp"
 
+namespace km {
+class LevelController;
+}
+
 namespace km::scenario {
 
 // One run of the app: what a starter may use. Everything outlives the game made from it.
@@ -40,6 +44,7 @@ public:
     virtual std::optional<nlohmann::json> levelField(std::string_view) const { return std::nullopt; }
     virtual ClipPtr levelClip() const { return nullptr; }  // @level
     virtual ClipPtr roomClip() const { return nullptr; }   // @room
+    virtual LevelController* runningLevel() const { return nullptr; }
 };
 
 // Called inside Stage::dispatch, so content errors of the build are caught and the deferred label scripts

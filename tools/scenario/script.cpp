@@ -505,6 +505,16 @@ private:
     std::string* problem_;
 };
 
+// Values and messages carry the file's words, so every line must be text.
+bool utf8(std::string_view line) {
+    try {
+        (void)Value(std::string(line)).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 ParseResult parseScript(std::string_view text, std::string file) {
@@ -520,6 +530,7 @@ ParseResult parseScript(std::string_view text, std::string file) {
         std::vector<Token> tokens;
         std::string problem;
         auto error = [&](std::string m) { return ParseResult{std::nullopt, {line, std::move(m)}}; };
+        if (!utf8(rest)) return error("the line is not UTF-8 text");
         if (!tokenize(rest, tokens, &problem)) return error(problem);
         if (!tokens.empty() && !tokens[0].quoted && tokens[0].text == "device") {
             if (!script.commands.empty()) return error("device lines come before every command");

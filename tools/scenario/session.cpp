@@ -109,40 +109,47 @@ void Session::setUpDevice(const DeviceSetup& device) {
 // [SECTION] running a script
 
 Outcome Session::run(const Script& script) {
-    file_ = script.file;
     setUpDevice(script.device);
-    // Each step is judged by what it did: a content error it caused fails it first, then its own failure.
-    auto step = [&](int line,
-                    const std::function<std::optional<std::string>()>& fn) -> std::optional<Outcome> {
-        size_t errorsBefore = contentErrors_.size();
-        std::optional<std::string> failure;
-        try {
-            failure = fn();
-        } catch (const std::exception& e) {
-            failure = std::string("the game threw: ") + e.what();
-        }
-        if (contentErrors_.size() > errorsBefore)
-            return Outcome{false, line, "content error: " + contentErrors_[errorsBefore]};
-        if (failure) return Outcome{false, line, *failure};
-        return std::nullopt;
-    };
-    auto start = [&]() -> std::optional<std::string> {
-        startApp();
-        if (!app_->game) return "the game did not start";
-        return std::nullopt;
-    };
-    if (auto failed = step(1, start)) {
-        failed->message = "at start-up: " + failed->message;
-        return *failed;
-    }
-    for (const Command& cmd : script.commands) {
-        auto act = [&]() -> std::optional<std::string> {
-            if (cmd.verb == Command::Verb::Restart) return start();
-            return execute(cmd);
-        };
-        if (auto failed = step(cmd.line, act)) return *failed;
-    }
+    if (auto failed = start(script.file)) return *failed;
+    for (const Command& cmd : script.commands)
+        if (auto failed = step(cmd)) return *failed;
     return Outcome{};
+}
+
+// Each step is judged by what it did: a content error it caused fails it first, then its own failure, then
+// what the watch finds.
+std::optional<Outcome> Session::judge(int line, const std::function<std::optional<std::string>()>& fn) {
+    size_t errorsBefore = contentErrors_.size();
+    std::optional<std::string> failure;
+    try {
+        failure = fn();
+    } catch (const std::exception& e) {
+        failure = std::string("the game threw: ") + e.what();
+    }
+    if (contentErrors_.size() > errorsBefore)
+        return Outcome{false, line, "content error: " + contentErrors_[errorsBefore]};
+    if (failure) return Outcome{false, line, *failure};
+    if (watch_ && app_ && app_->game)
+        if (auto fault = watch_->check(*this)) return Outcome{false, line, *fault};
+    return std::nullopt;
+}
+
+std::optional<Outcome> Session::start(const std::string& file) {
+    file_ = file;
+    auto failed = judge(1, [this] { return startGame(); });
+    if (failed) failed->message = "at start-up: " + failed->message;
+    return failed;
+}
+
+std::optional<Outcome> Session::step(const Command& cmd) {
+    return judge(cmd.line, [&] { return cmd.verb == Command::Verb::Restart ? startGame() : execute(cmd); });
+}
+
+std::optional<std::string> Session::startGame() {
+    startApp();
+    if (!app_->game) return "the game did not start";
+    if (watch_) watch_->started(*this);
+    return std::nullopt;
 }
 
 void Session::startApp() {
@@ -270,6 +277,40 @@ std::optional<std::string> Session::verify(const Check& c) {
 
 // [SECTION] time and input
 
+Game& Session::game() {
+    return *app_->game;
+}
+
+SimulatedAds& Session::ads() {
+    return app_->ads;
+}
+
+Store& Session::store() {
+    return *app_->store;
+}
+
+std::unique_ptr<Store> Session::storeOnDevice(Log& log) const {
+    if (storeFolder_) return std::make_unique<FileStore>(*storeFolder_, log);
+    return std::make_unique<MemoryStore>(const_cast<MemoryStore::Device&>(memory_), log);
+}
+
+std::vector<std::string> Session::recordsOnDevice() const {
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name) {
+        if (Store::validName(name)) names.push_back(name);  // not the bytes kept aside
+    };
+    if (!storeFolder_) {
+        for (auto& [name, bytes] : memory_) add(name);
+        return names;
+    }
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(*storeFolder_, ec)) {
+        std::string file = e.path().filename().string();
+        if (file.ends_with(".json")) add(file.substr(0, file.size() - 5));
+    }
+    return names;
+}
+
 bool Session::exited() const {
     return app_->lifecycle.exitRequested();
 }
@@ -296,6 +337,7 @@ void Session::passTime(double ms) {
     while (!exited() && stage.now() < end) {
         stage.advanceTo(std::min(nextFrameTime(), end));
         if (frameObserver_) frameObserver_(stage);
+        if (watch_) watch_->frame(*this);
     }
 }
 
@@ -303,6 +345,7 @@ void Session::runFrame() {
     if (exited()) return;
     app_->stage.advanceTo(nextFrameTime());
     if (frameObserver_) frameObserver_(app_->stage);
+    if (watch_) watch_->frame(*this);
 }
 
 // What an event posted for "as soon as this one has finished" runs before the next input can arrive.

@@ -20,6 +20,7 @@
 #include "platform/services/memory_store.hpp"
 #include "tools/scenario/game.hpp"
 #include "tools/scenario/script.hpp"
+#include "tools/scenario/watch.hpp"
 
 namespace km {
 class ContentLibrary;
@@ -56,6 +57,9 @@ public:
 
     // Starts the app, then runs the commands in order until one fails.
     Outcome run(const Script& script);
+    // The same a step at a time (the monkey's way): each returns the failure, nullopt when all is well.
+    std::optional<Outcome> start(const std::string& file);
+    std::optional<Outcome> step(const Command& cmd);
     // Renders the stage as it is now to a PNG file; false with the reason otherwise.
     bool shot(const std::filesystem::path& file, std::string* problem);
 
@@ -63,19 +67,33 @@ public:
     Stage* stage();
     // Runs after every frame tick of `wait`, `until`, `move` and `drag`, so that a watcher sees each frame.
     void setFrameObserver(std::function<void(Stage&)> observer) { frameObserver_ = std::move(observer); }
+    // A watch is told of every frame and asked after every command (null for none); it outlives the run.
+    void setWatch(Watch* watch) { watch_ = watch; }
+    // What a watch or a driver reads of the running app.
+    Game& game();
+    SimulatedAds& ads();
+    Store& store();
+    // The device the records live on, as the next start of the app finds it: a store of its own on it, and
+    // the names of the records there.
+    std::unique_ptr<Store> storeOnDevice(Log& log) const;
+    std::vector<std::string> recordsOnDevice() const;
+    // The in-memory device, to put records on before a start (null when the store is a folder).
+    MemoryStore::Device* memoryDevice() { return storeFolder_ ? nullptr : &memory_; }
+    bool exited() const;
+    std::optional<Value> evaluate(const Expr& e, std::string* problem);
 
 private:
     struct App;
 
     void startApp();
     ContentGroups& content();
+    std::optional<std::string> startGame();
+    std::optional<Outcome> judge(int line, const std::function<std::optional<std::string>()>& fn);
     void setUpDevice(const DeviceSetup& device);
     std::unique_ptr<Store> makeStore(Log& log);
     std::optional<std::string> execute(const Command& cmd);
-    std::optional<Value> evaluate(const Expr& e, std::string* problem);
     // nullopt when the check holds; what failed otherwise.
     std::optional<std::string> verify(const Check& c);
-    bool exited() const;
     bool pointerReachesGame() const;
     Micros nextFrameTime() const;
     void passTime(double ms);
@@ -103,6 +121,7 @@ private:
     FakeSound sound_;
     SimulatedAds::Settings adSettings_;  // the device's: its mode stays across restarts
     std::vector<std::string> contentErrors_;
+    Watch* watch_ = nullptr;
     std::unique_ptr<App> app_;
     std::function<void(Stage&)> frameObserver_;
 };

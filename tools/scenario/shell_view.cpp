@@ -29,4 +29,8 @@ ClipPtr ShellView::roomClip() const {
     return game_.roomClip();
 }
 
+LevelController* ShellView::runningLevel() const {
+    return game_.shell().runningLevel();
+}
+
 }  // namespace km::scenario

@@ -21,6 +21,7 @@ public:
     std::optional<nlohmann::json> levelField(std::string_view name) const override;
     ClipPtr levelClip() const override;
     ClipPtr roomClip() const override;
+    LevelController* runningLevel() const override;
 
 private:
     km::Game& game_;

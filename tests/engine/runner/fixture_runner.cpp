@@ -4,6 +4,8 @@
 
 #include "tests/engine/fixture/fixture_level.hpp"
 #include "tests/engine/fixture/fixture_library.hpp"
+#include "tools/play/checks.hpp"
+#include "tools/play/monkey.hpp"
 #include "tools/scenario/cli.hpp"
 #include "tools/scenario/shell_game.hpp"
 
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
         std::cerr << "kestrelmoor-fixture-scenario: " << error << "\n";
         return 2;
     }
-    return km::scenario::runScenarios(argc, argv, km::scenario::shellStarter(km::test::makeFixtureLevel), std::cout,
-                                      std::cerr, &library);
+    km::scenario::Extras extras{
+        [] { return std::make_unique<km::play::GameChecks>(); }, km::play::runMonkey, {}};
+    return km::scenario::runScenarios(argc, argv, km::scenario::shellStarter(km::test::makeFixtureLevel),
+                                      std::cout, std::cerr, &library, extras);
 }
