@@ -164,7 +164,6 @@ public:
     virtual std::shared_ptr<RewardedAd> createRewarded() = 0;
 };
 
-// Everything the game gets from its host, handed over by the composition root.
 // [SECTION] content loaded on demand
 
 // Groups of the content library (a folder of the content each) that the game loads while it runs, a level's
@@ -177,6 +176,7 @@ public:
     virtual Hold hold(const std::string& group) = 0;
 };
 
+// Everything the game gets from its host, handed over by the composition root.
 struct Services {
     Lifecycle& lifecycle;
     Network& network;
