@@ -3,6 +3,8 @@
 // (browser/page.cpp) implements it over the DOM; tests use a recording fake.
 #pragma once
 
+#include <vector>
+
 #include "platform/render/renderer.hpp"
 
 namespace km {
@@ -17,8 +19,10 @@ class Page {
 public:
     virtual ~Page() = default;
     virtual CanvasSize canvasSize() = 0;
-    // Shows a frame of the canvas's device pixels.
-    virtual void present(const Image& frame) = 0;
+    // Shows the boxes of a frame of the canvas's device pixels; outside them the canvas keeps what it showed.
+    // The first frame, and the first after the canvas was resized or lost its pixels, comes with one box over
+    // the whole frame.
+    virtual void present(const Image& frame, const std::vector<render::IntRect>& boxes) = 0;
     virtual void setHandCursor(bool hand) = 0;
     // Adds a history entry, so that the next back gesture comes to the game instead of leaving the page.
     virtual void guardBack() = 0;
