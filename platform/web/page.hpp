@@ -1,6 +1,6 @@
 // What the web host needs of the page it runs in: the canvas, the cursor, the history entry that keeps the
 // back gesture inside the game, and the page shown when the game has ended. The browser's page
-// (browser/page.cpp) implements it over the DOM; tests use a recording fake.
+// (browser/browser_page.cpp) implements it over the DOM; tests use a recording fake.
 #pragma once
 
 #include <vector>
