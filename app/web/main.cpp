@@ -3,6 +3,7 @@
 // own paths); the saves live in the browser's storage.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -81,6 +82,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* km_probe(const char* line) {
     static std::string answer;
     answer = game ? game->probe.answer(line) : R"({"problem":"the game has not started"})";
     return answer.c_str();
+}
+
+// For the page's tests: the last frame the host drew (0xAARRGGBB rows), its width and height at size[0..1].
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint32_t* km_last_frame(int* size) {
+    const Image* frame = game ? &game->host.lastFrame() : nullptr;
+    size[0] = frame ? frame->width : 0, size[1] = frame ? frame->height : 0;
+    return frame ? frame->pixels.data() : nullptr;
 }
 
 int main() {

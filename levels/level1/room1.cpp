@@ -42,7 +42,9 @@ std::vector<LabelStep> snakeSteps() {
                  Clip& room = *s.zoom().parent();
                  const RoomDef& study = level.def.rooms[1];
                  level.ZOOM_CALL_FUN(room, study.first, study.last);
-                 room.at("m8").at("m8_2").at("sas").setVisible(true);
+                 // The basket's sign, on its closed look (a slot may hold the basket opened already).
+                 if (ClipPtr view = room.at("m8").child("m8_2"))
+                     if (ClipPtr sign = view->child("sas")) sign->setVisible(true);
              }}};
 }
 

@@ -19,6 +19,13 @@ IntRect IntRect::rounded(const Rect& r) {
     return {near(r.x), near(r.y), near(r.right()), near(r.bottom())};
 }
 
+IntRect IntRect::inside(const Rect& r) {
+    if (std::isnan(r.x + r.y + r.w + r.h)) return {};
+    auto lo = [](double v) { return int(std::ceil(std::clamp(v, -1e8, 1e8))); };
+    auto hi = [](double v) { return int(std::floor(std::clamp(v, -1e8, 1e8))); };
+    return {lo(r.x), lo(r.y), hi(r.right()), hi(r.bottom())};
+}
+
 // [SECTION] coverage
 
 void Coverage::reset(const IntRect& box, std::span<const IntRect> limits) {

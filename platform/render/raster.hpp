@@ -36,6 +36,8 @@ struct IntRect {
     static IntRect around(const Rect& r);
     // The pixels whose centres lie inside a real rectangle (a crisp cut, as a mask makes).
     static IntRect rounded(const Rect& r);
+    // The pixels a real rectangle covers whole.
+    static IntRect inside(const Rect& r);
 };
 
 // Premultiplied 0xAARRGGBB pixels of a device box; `pixels` may point into someone else's image.

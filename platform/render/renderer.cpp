@@ -516,8 +516,7 @@ void Renderer::Impl::addShape(const Clip& c, const Shape& s, const Matrix& m, do
         double radius = std::clamp(s.radius, 0.0, std::min(s.rect.w, s.rect.h) / 2);
         double rx = radius * std::abs(m.a), ry = radius * std::abs(m.d);
         auto inner = [&](double l, double t, double rr, double b) {
-            return IntRect{int(std::ceil(l)), int(std::ceil(t)), int(std::floor(rr)), int(std::floor(b))}
-                .intersected(box);
+            return IntRect::inside({l, t, rr - l, b - t}).intersected(box);
         };
         it.opaque[0] = inner(r.x, r.y + ry, r.right(), r.bottom() - ry);
         if (radius > 0) it.opaque[1] = inner(r.x + rx, r.y, r.right() - rx, r.bottom());

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/host/scene_signature.hpp"
+#include <vector>
 
 namespace km {
 namespace {
@@ -176,18 +175,23 @@ void WebHost::updateCursor() {
     page_.setHandCursor(hand);
 }
 
+void WebHost::canvasLost() {
+    redraw_ = true;
+}
+
 void WebHost::draw() {
     CanvasSize size = page_.canvasSize();
     if (size.pixelWidth <= 0 || size.pixelHeight <= 0) return;
-    std::uint64_t signature = sceneSignature(stage_.root());
-    if (!redraw_ && size == size_ && signature == lastSignature_) return;
     size_ = size;
     image_.width = size.pixelWidth, image_.height = size.pixelHeight;
+    // The canvas may have dropped what it showed: all of it is drawn again. A new size draws all anyway.
+    if (redraw_) renderer_->invalidate();
     // Drawn at the device's own pixels: the renderer scales the vector content, so text stays sharp.
-    renderer_->draw(stage_.root(), image_, designToImage(image_.width, image_.height), kBackground);
-    page_.present(image_);
+    std::vector<render::IntRect> boxes =
+        renderer_->update(stage_.root(), image_, designToImage(image_.width, image_.height), kBackground);
+    if (boxes.empty()) return;
+    page_.present(image_, boxes);
     redraw_ = false;
-    lastSignature_ = signature;
     ++framesDrawn_;
 }
 

@@ -5,8 +5,8 @@
 // [SECTION] pointer: touch, pen and mouse are one finger, mapped from the canvas to the design area
 // [SECTION] keys and back: Escape and Backspace are the back key, the history's back gesture too
 // [SECTION] lifecycle: a hidden page deactivates, a shown one activates; the game's exit ends the page
-// [SECTION] frames: the frame clock of the desktop (stalls count as at most a quarter second), a picture
-//           drawn only when it changed
+// [SECTION] frames: the frame clock of the desktop (stalls count as at most a quarter second), the picture
+//           drawn only where it changed, and only those boxes handed to the page
 #pragma once
 
 #include <functional>
@@ -50,6 +50,8 @@ public:
     void back(double nowMs);
     // The page was hidden (another tab or app, the screen off, the page left) or shown again.
     void visibility(bool visible, double nowMs);
+    // The canvas lost its pixels (its context was lost and restored): the next frame shows all of it again.
+    void canvasLost();
     // Any other notice the game must get on its event thread (the network changed, say).
     void notice(const char* name, const std::function<void()>& fn, double nowMs);
 
@@ -85,8 +87,7 @@ private:
     std::optional<Point> pendingMove_;
     bool handShown_ = false;
     int keepAwakeSeen_ = 0;
-    bool redraw_ = true;
-    std::uint64_t lastSignature_ = 0;
+    bool redraw_ = true;  // the canvas holds nothing of the last frame
     std::uint64_t framesDrawn_ = 0;
 };
 

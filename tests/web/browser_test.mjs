@@ -144,8 +144,35 @@ class Phone {
     assert.ok(answer.holds || answer.skipped, `${this.name}: ${check}: ${answer.problem || 'is ' + answer.actual}`);
   }
 
+  // A screenshot, and the check that the canvas, which gets only the boxes of each frame that changed, shows
+  // the game's whole last frame, pixel for pixel.
   async shot(file) {
     await this.page.screenshot({path: join(shots, `${this.name}-${file}`)});
+    assert.equal(await this.canvasDifference(), 0, `${file}: pixels of the canvas that differ from the last frame`);
+  }
+
+  async nextFrames() {
+    await this.page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+  }
+
+  async canvasDifference() {
+    return this.page.evaluate(() => {
+      const canvas = document.getElementById('game');
+      const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const size = Module._malloc(8);
+      const frame = Module._km_last_frame(size) >> 2;
+      const width = Module.HEAP32[size >> 2], height = Module.HEAP32[(size >> 2) + 1];
+      Module._free(size);
+      if (width !== canvas.width || height !== canvas.height) return `a ${width}x${height} frame`;
+      let differ = 0;
+      for (let i = 0; i < width * height; ++i) {
+        const p = Module.HEAPU32[frame + i];
+        if (shown[4 * i] !== ((p >>> 16) & 255) || shown[4 * i + 1] !== ((p >>> 8) & 255) ||
+            shown[4 * i + 2] !== (p & 255))
+          ++differ;
+      }
+      return differ;
+    });
   }
 
   // Replays scenario commands by touch. `stopAt` ends before the first line that matches it.
@@ -275,6 +302,23 @@ for (const orientation of ['landscape', 'portrait']) {
       await phone.expect('gate = open', 3000 * slack);
       assert.deepEqual((await phone.where('print level.HIT_ID_ARR')).value, live);
       await phone.shot('continued.png');
+
+      // The phone turned, and a canvas that lost its pixels: the next frames show the whole picture again.
+      const turned = orientation === 'landscape' ? 'portrait' : 'landscape';
+      for (const viewport of [phones[turned], phones[orientation]]) {
+        await phone.page.setViewport({...viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+        await phone.nextFrames();
+        assert.equal(await phone.canvasDifference(), 0, `turned to ${viewport.width}x${viewport.height}`);
+      }
+      await phone.page.evaluate(() => {
+        const canvas = document.getElementById('game');
+        const ctx = canvas.getContext('2d');
+        ctx.fillStyle = '#00ff00';
+        ctx.fillRect(0, 0, canvas.width, canvas.height);
+        canvas.dispatchEvent(new Event('contextrestored'));
+      });
+      await phone.nextFrames();
+      assert.equal(await phone.canvasDifference(), 0, 'after the canvas was restored');
 
       // The back gesture is the back key: an interstitial, then the exit dialog.
       await phone.page.goBack();

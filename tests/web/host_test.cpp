@@ -2,6 +2,7 @@
 // frames out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,41 @@
 namespace km {
 namespace {
 
+// A canvas that, as the browser's, keeps its pixels between frames and takes the boxes of each frame over
+// them; a new size leaves it blank.
 class RecordingPage : public Page {
 public:
+    static constexpr std::uint32_t kBlank = 0x00ff00ffu;  // no colour of the test's pictures
+
     CanvasSize size{400, 240, 800, 480};  // a phone's canvas at pixel density 2
-    std::vector<Image> frames;
+    Image canvas;
+    std::vector<std::vector<render::IntRect>> presented;  // the boxes of every frame presented
     std::vector<bool> cursors;
     int guards = 0, closedShown = 0, screenOn = 0;
 
     CanvasSize canvasSize() override { return size; }
-    void present(const Image& frame) override { frames.push_back(frame); }
+    void present(const Image& frame, const std::vector<render::IntRect>& boxes) override {
+        presented.push_back(boxes);
+        if (canvas.width != frame.width || canvas.height != frame.height) {
+            canvas.width = frame.width, canvas.height = frame.height;
+            blank();
+        }
+        for (const render::IntRect& b : boxes) {
+            ASSERT_FALSE(b.empty());
+            ASSERT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= frame.width && b.y1 <= frame.height);
+            for (int y = b.y0; y < b.y1; ++y)
+                for (int x = b.x0; x < b.x1; ++x) canvas.pixels[index(x, y)] = frame.at(x, y);
+        }
+    }
+    // Forgets what the canvas showed, as a lost context does.
+    void blank() { canvas.pixels.assign(std::size_t(canvas.width) * std::size_t(canvas.height), kBlank); }
+    std::size_t index(int x, int y) const {
+        return std::size_t(y) * std::size_t(canvas.width) + std::size_t(x);
+    }
+    // Whether the last frame presented was one box over the whole canvas.
+    bool presentedWhole() const {
+        return presented.back() == std::vector<render::IntRect>{{0, 0, canvas.width, canvas.height}};
+    }
     void setHandCursor(bool hand) override { cursors.push_back(hand); }
     void guardBack() override { ++guards; }
     void showClosed() override { ++closedShown; }
@@ -54,6 +81,16 @@ protected:
             Shape s = test::box(0, 0, 100, 50);
             s.fill.colour.rgba = 0xd03020ff;
             b.layer(test::graphic({s}));
+            Shape d = test::box(0, 0, 60, 60);
+            d.fill.colour.rgba = 0x3080d0ff;
+            test::SymbolBuilder(l, "Dot", 1).layer(test::graphic({d}));
+            // A dot that slides over the button, turning and fading, and starts over every 30 frames.
+            Placement dot = test::instance("dot", "Dot", 1, 30, 0, 100);
+            dot.keys[0].rotation = 0, dot.keys[0].alpha = 1;
+            Keyframe end;
+            end.frame = 30, end.x = 600, end.y = 300, end.rotation = 90, end.alpha = 0.4;
+            dot.keys.push_back(end);
+            test::SymbolBuilder(l, "Spinner", 30).layer(dot);
             return l;
         }();
         return lib;
@@ -173,28 +210,93 @@ TEST_F(WebHostTest, DomKeysOfTheGame) {
     for (auto& c : cases) EXPECT_EQ(keyForDom(c.dom), c.key) << c.dom;
 }
 
-TEST_F(WebHostTest, FramesAreDrawnAtTheDevicesPixelsOnlyWhenThePictureChanged) {
+TEST_F(WebHostTest, FramesAreDrawnAtTheDevicesPixelsOnlyWhereThePictureChanged) {
     host().frame(1000);
-    ASSERT_EQ(page.frames.size(), 1u);
-    EXPECT_EQ(page.frames[0].width, 800);
-    EXPECT_EQ(page.frames[0].height, 480);
-    EXPECT_EQ(page.frames[0].at(450, 265) & 0xffffffu, 0xd03020u);  // the button
+    ASSERT_EQ(page.presented.size(), 1u);
+    EXPECT_TRUE(page.presentedWhole());
+    EXPECT_EQ(page.canvas.width, 800);
+    EXPECT_EQ(page.canvas.height, 480);
+    EXPECT_EQ(page.canvas.at(450, 265) & 0xffffffu, 0xd03020u);  // the button
     host().frame(1033);
     host().frame(1066);
-    EXPECT_EQ(page.frames.size(), 1u);
+    EXPECT_EQ(page.presented.size(), 1u);  // nothing changed: nothing presented
 
     button->setPosition(0, 0);
     host().frame(1100);
+    ASSERT_EQ(page.presented.size(), 2u);
+    EXPECT_FALSE(page.presentedWhole());  // where the button was and where it is now
+    EXPECT_EQ(page.canvas.at(50, 25) & 0xffffffu, 0xd03020u);
+    EXPECT_EQ(page.canvas.at(450, 265) & 0xffffffu, 0u);
     page.size = {300, 500, 900, 1500};  // turned to portrait at pixel density 3
     host().frame(1133);
-    ASSERT_EQ(page.frames.size(), 3u);
-    EXPECT_EQ(page.frames[2].width, 900);
-    EXPECT_EQ(page.frames[2].height, 1500);
+    ASSERT_EQ(page.presented.size(), 3u);
+    EXPECT_TRUE(page.presentedWhole());
+    EXPECT_EQ(page.canvas.width, 900);
+    EXPECT_EQ(page.canvas.height, 1500);
 
     host().visibility(false, 1200);
     button->setPosition(100, 100);
     host().frame(1233);
-    EXPECT_EQ(page.frames.size(), 3u);  // a hidden page draws nothing
+    EXPECT_EQ(page.presented.size(), 3u);  // a hidden page draws nothing
+}
+
+// After every frame the canvas holds, pixel for pixel, the picture that a full redraw makes: while dots
+// slide, turn and fade over the button, and after each thing that may have cleared the canvas.
+TEST_F(WebHostTest, FramesPresentedBoxByBoxAreTheWholePicture) {
+    // Two dots that go opposite ways, so that most frames change in two places apart.
+    stage.root().addChild(stage.create("Spinner", "spinner"));
+    ClipPtr mirrored = stage.create("Spinner", "mirrored");
+    mirrored->setScaleX(-1);
+    mirrored->setX(800);
+    stage.root().addChild(mirrored);
+    Renderer full(library());
+    Image whole;
+    double now = 1000;
+    int partial = 0;
+    auto expectWholePicture = [&](const std::string& when) {
+        whole.width = page.canvas.width, whole.height = page.canvas.height;
+        full.draw(stage.root(), whole, designToImage(whole.width, whole.height));
+        EXPECT_TRUE(page.canvas.pixels == whole.pixels) << when;
+    };
+    auto play = [&](int frames, const std::string& after) {
+        for (int i = 0; i < frames; ++i) {
+            std::size_t presented = page.presented.size();
+            host().frame(now += 33);
+            ASSERT_EQ(page.presented.size(), presented + 1) << "the dots move every frame";
+            if (!page.presentedWhole()) ++partial;
+            expectWholePicture(after + ", frame " + std::to_string(i));
+        }
+    };
+    play(20, "animating");
+
+    struct {
+        const char* what;
+        std::function<void()> clear;
+    } cases[] = {
+        {"resized",
+         [&] {
+             page.size = {457.5, 206, 915, 412};
+         }},  // a new size leaves the canvas blank
+        {"back in the foreground",
+         [&] {
+             host().visibility(false, now);
+             page.blank();
+             host().visibility(true, now);
+         }},
+        {"lost",
+         [&] {
+             page.blank();
+             host().canvasLost();
+         }},
+    };
+    for (auto& c : cases) {
+        c.clear();
+        host().frame(now += 33);
+        EXPECT_TRUE(page.presentedWhole()) << c.what;
+        expectWholePicture(c.what);
+        play(10, c.what);
+    }
+    EXPECT_GT(partial, 35) << "frames of the animation present only what changed";
 }
 
 TEST_F(WebHostTest, TimeFollowsThePageClockButAStallCountsAsAQuarterSecond) {

@@ -768,9 +768,13 @@ int explore(Session& session, const Options& options, std::ostream& out, std::os
         if (winnable.contains(id) || unknown.contains(id)) continue;
         if (++dead <= 20) out << "dead end: state " << id << " (" << st.key << ")\n";
     }
-    if (!open.empty())
-        out << "the bound of " << options.maxStates << " states explored was reached; " << open.size()
-            << " states found were not explored\n";
+    if (!open.empty()) {
+        bool bounded = int(g.explored.size()) >= options.maxStates;
+        out << open.size() << " states found were not explored ("
+            << (bounded ? "the bound of " + std::to_string(options.maxStates) + " states was reached"
+                        : std::string("a fault on the way to them"))
+            << ")\n";
+    }
     std::optional<size_t> steps;
     if (auto solution = g.shortestSolution()) steps = solution->size();
     out << g.states.size() << " states, " << dead << " dead ends, shortest solution "

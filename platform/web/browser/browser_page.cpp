@@ -46,26 +46,41 @@ CanvasSize BrowserPage::canvasSize() {
     return {v[0], v[1], int(v[2]), int(v[3])};
 }
 
-EM_JS(void, js_present, (const std::uint8_t* rgba, int w, int h), {
+// The boxes come as x, y, width, height; the RGBA frame is the canvas's size, valid inside them.
+EM_JS(void, js_present, (const std::uint8_t* rgba, int w, int h, const int* boxes, int count), {
     const canvas = document.getElementById("game");
     if (canvas.width != w) canvas.width = w;
     if (canvas.height != h) canvas.height = h;
     const ctx = canvas.getContext("2d", {alpha : false});
-    ctx.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h), 0, 0);
+    const frame = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
+    for (let i = 0; i < count; ++i) {
+        const b = (boxes >> 2) + 4 * i;
+        ctx.putImageData(frame, 0, 0, HEAP32[b], HEAP32[b + 1], HEAP32[b + 2], HEAP32[b + 3]);
+    }
     if (!Module.kmFirstFrameAt) {
         Module.kmFirstFrameAt = performance.now();
         document.body.classList.add("playing");
     }
 });
 
-void BrowserPage::present(const Image& frame) {
-    // 0xAARRGGBB words to the canvas's R, G, B, A bytes; the game's picture is opaque.
+void BrowserPage::present(const Image& frame, const std::vector<render::IntRect>& boxes) {
+    // 0xAARRGGBB words to the canvas's R, G, B, A bytes, inside the boxes only; the game's picture is opaque.
     rgba_.resize(frame.pixels.size() * 4);
-    std::uint8_t* out = rgba_.data();
-    for (std::uint32_t p : frame.pixels) {
-        *out++ = std::uint8_t(p >> 16), *out++ = std::uint8_t(p >> 8), *out++ = std::uint8_t(p), *out++ = 255;
+    boxes_.clear();
+    for (const render::IntRect& b : boxes) {
+        for (int y = b.y0; y < b.y1; ++y) {
+            std::size_t at = std::size_t(y) * std::size_t(frame.width) + std::size_t(b.x0);
+            const std::uint32_t* in = frame.pixels.data() + at;
+            std::uint8_t* out = rgba_.data() + at * 4;
+            for (int x = b.x0; x < b.x1; ++x, ++in) {
+                std::uint32_t p = *in;
+                *out++ = std::uint8_t(p >> 16), *out++ = std::uint8_t(p >> 8), *out++ = std::uint8_t(p);
+                *out++ = 255;
+            }
+        }
+        boxes_.insert(boxes_.end(), {b.x0, b.y0, b.width(), b.height()});
     }
-    js_present(rgba_.data(), frame.width, frame.height);
+    js_present(rgba_.data(), frame.width, frame.height, boxes_.data(), int(boxes.size()));
 }
 
 EM_JS(void, js_set_cursor, (int hand),
@@ -249,6 +264,10 @@ EMSCRIPTEN_KEEPALIVE void km_web_visibility(int visible, double now) {
     if (host) host->visibility(visible != 0, now);
 }
 
+EMSCRIPTEN_KEEPALIVE void km_web_canvas_lost() {
+    if (host) host->canvasLost();
+}
+
 EMSCRIPTEN_KEEPALIVE void km_web_network(double now) {
     if (host && network)
         host->notice(
@@ -320,6 +339,8 @@ EM_JS(void, js_connect_page, (), {
         "pageshow", () => {
             if (document.visibilityState == "visible") Module._km_web_visibility(1, now());
         });
+    // A canvas whose context the browser dropped (memory pressure, a GPU reset) comes back blank.
+    canvas.addEventListener("contextrestored", () => Module._km_web_canvas_lost());
     window.addEventListener("online", () => Module._km_web_network(now()));
     window.addEventListener("offline", () => Module._km_web_network(now()));
 

@@ -22,14 +22,15 @@ class Log;
 class BrowserPage : public Page {
 public:
     CanvasSize canvasSize() override;
-    void present(const Image& frame) override;
+    void present(const Image& frame, const std::vector<render::IntRect>& boxes) override;
     void setHandCursor(bool hand) override;
     void guardBack() override;
     void showClosed() override;
     void keepScreenOn() override;
 
 private:
-    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it, kept from frame to frame
+    std::vector<int> boxes_;
 };
 
 class LocalStorage : public KeyValueStorage {
