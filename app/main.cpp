@@ -71,12 +71,13 @@ void printLog(LogLevel level, const std::string& message, bool verbose) {
 
 int play(const Options& options, const std::filesystem::path& executable) {
     auto contentDir = findContentDir(executable);
-    LoadResult content = loadLibrary(contentDir);
-    if (content.library && !content.library->find("Main"))
-        content = {std::nullopt, {"it holds no game (no symbol \"Main\")"}, "it holds no game"};
-    if (!content.library) {
+    // A level's content is read as the player enters the level.
+    ContentLibrary content(contentDir, levelContentGroups());
+    std::vector<std::string> faults = content.faults();
+    if (faults.empty() && !content.library().find("Main")) faults = {"it holds no game (no symbol \"Main\")"};
+    if (!faults.empty()) {
         std::fprintf(stderr, "kestrelmoor: cannot load the content in %s:\n", contentDir.c_str());
-        for (auto& fault : content.faults) std::fprintf(stderr, "  %s\n", fault.c_str());
+        for (auto& fault : faults) std::fprintf(stderr, "  %s\n", fault.c_str());
         return 2;
     }
     auto dataDir = options.dataDir ? options.dataDir : userDataFolder("kestrelmoor", std::getenv);
@@ -85,9 +86,10 @@ int play(const Options& options, const std::filesystem::path& executable) {
         return 1;
     }
 
-    const Library& library = *content.library;
+    const Library& library = content.library();
     Stage stage(library);
     stage.log().setSink([&](LogLevel l, const std::string& m) { printLog(l, m, options.verbose); });
+    content.reportTo(&stage.log());
     stage.log().debug("content from " + contentDir.string() + ", saves in " + dataDir->string());
     FileStore store(*dataDir, stage.log());
     Lifecycle lifecycle(stage);
@@ -99,7 +101,7 @@ int play(const Options& options, const std::filesystem::path& executable) {
     adSettings.loadDelayMs = options.adDelayMs;
     adSettings.fillRate = options.adFill;
     SimulatedAds ads(stage, adSettings);
-    Services services{lifecycle, network, browser, sound, ads, store};
+    Services services{lifecycle, network, browser, sound, ads, store, content};
 
     DesktopHost::Settings window;
     window.width = options.width, window.height = options.height;
@@ -117,11 +119,11 @@ int play(const Options& options, const std::filesystem::path& executable) {
                          ads);
         window.watcher = &*recorder;
     }
-    DesktopHost host(stage, lifecycle, window);
-    if (options.verbose) stage.log().debug("drawing with SDL's " + host.rendererName() + " renderer");
-
+    // Started before the window opens, so that its first frame is drawn while SDL starts.
     Game game(stage, services, gameLevels());
     game.start();
+    DesktopHost host(stage, lifecycle, window);
+    if (options.verbose) stage.log().debug("drawing with SDL's " + host.rendererName() + " renderer");
     host.run();
     if (recorder) recorder->finish();
     // Nothing the game wrote is left unwritten when the program ends.

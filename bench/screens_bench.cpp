@@ -1,5 +1,6 @@
-// The game's own screens, reached headless by scenario scripts: a full redraw of each still screen, and the
-// frames of an animation (frame tick plus drawing) as the desktop program draws them, only what changed.
+// The game's own screens, reached headless by scenario scripts: its first frame drawn by a new renderer, a
+// full redraw of each still screen, and the frames of an animation (frame tick plus drawing) as the desktop
+// program draws them, only what changed.
 //
 //   bench_screens_bench --benchmark_filter=Redraw/switchboard
 #include <benchmark/benchmark.h>
@@ -46,6 +47,7 @@ tap @level.Play_level
 // The scenes, each a script from the start of the app.
 const std::map<std::string, std::string>& scenes() {
     static const std::map<std::string, std::string> s = {
+        {"start", ""},
         {"loader", "wait 990\n"},
         {"level-select", kToLevelSelect},
         {"room1", std::string(kToLevelSelect) + kToRoom1},
@@ -102,6 +104,19 @@ void BM_Redraw(benchmark::State& state, std::string scene) {
     for (auto _ : state) redrawWhole(renderer, run.stage(), image, toImage);
 }
 
+// The game's first frame as the program shows it: a renderer made, nothing drawn before, its fonts opened.
+void BM_FirstFrame(benchmark::State& state) {
+    Run run("start");
+    Image image;
+    image.width = int(state.range(0)), image.height = int(state.range(1));
+    Matrix toImage = designToImage(image.width, image.height);
+    for (auto _ : state) {
+        Renderer renderer(library());
+        renderer.draw(run.stage().root(), image, toImage);
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+
 // Frames of an animation, each a frame tick of the game and the drawing of the window.
 void BM_Animate(benchmark::State& state, std::string scene, int frames) {
     Renderer renderer(library());
@@ -130,6 +145,7 @@ const bool registered = [] {
     for (const char* scene : {"level-select", "room1", "cupboard", "switchboard", "automaton"})
         benchmark::RegisterBenchmark((std::string("Redraw/") + scene).c_str(), BM_Redraw, scene)
             ->Apply(sizes);
+    benchmark::RegisterBenchmark("FirstFrame", BM_FirstFrame)->Apply(sizes);
     // The loader runs from its first second's rest through its animation; the automaton's bird goes round.
     // Each iteration starts the game again: a few of them.
     benchmark::RegisterBenchmark("Animate/loader", BM_Animate, "loader", 45)

@@ -71,6 +71,14 @@ struct At {
 
 }  // namespace
 
+std::string LevelEngine::contentGroup(int level) {
+    return "level" + std::to_string(level);
+}
+
+ContentGroups::Hold LevelEngine::holdContent(MainClass& shell, int level) {
+    return shell.services().content.hold(contentGroup(level));
+}
+
 std::vector<std::string> LevelEngine::contentProblems() const {
     std::vector<std::string> problems;
     const Library& lib = shell.stage().library();

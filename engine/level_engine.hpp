@@ -20,8 +20,9 @@
 //   2. A class deriving from LevelEngine whose constructor defines the scripts: defineShot(n, ShotScript)
 //      for every zoom shot, defineInRoom(n, steps) for the in-room object, defineWindow(f, WindowScript) for
 //      the window frames (the vocabulary is in place.hpp). The exit door's room view calls bindExitDoor.
-//   3. Its content: the level clip built from the shared level UI (content/engine/ui.jsonc says how), with
-//      contentProblems() empty in the level's content test.
+//   3. Its content in content/levelN/, the group loaded as the player enters the level (contentGroup): the
+//      level clip built from the shared level UI (content/engine/ui.jsonc says how), with contentProblems()
+//      empty in the level's content test.
 #pragma once
 
 #include <array>
@@ -54,6 +55,11 @@ public:
     static constexpr Point kParkAfterFlight{1000, 800};
     static constexpr Point kParkAfterDrag{1000, 0};
     static constexpr int kCountdown = 480;
+
+    // The content group of level n, its own folder of the content; the rest is loaded from the start.
+    static std::string contentGroup(int level);
+    // Level n's content group, asked of the platform as the shell enters the level; it stays while held.
+    static ContentGroups::Hold holdContent(MainClass& shell, int level);
 
     // Opens the save slot, fills the arrow list, sets the continue button and binds the level clip's label
     // scripts; the play page's script runs when the current event has finished.

@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/display/clip.hpp"
+#include "platform/services/services.hpp"
 
 namespace km {
 
@@ -31,7 +33,21 @@ public:
     virtual std::optional<nlohmann::json> field(std::string_view name) const = 0;
 };
 
-// Creates the controller of level n (1..3) on its level clip.
-using LevelFactory = std::function<std::unique_ptr<LevelController>(MainClass& shell, int level, ClipPtr levelClip)>;
+// The levels as app/ hands them to the shell: the controller of level n (1..3) made on its level clip, and
+// the level's content, which the shell holds from before the level's holder frame is reached until the
+// level is left (no `content`: all of it is loaded from the start).
+struct LevelFactory {
+    using Make =
+        std::function<std::unique_ptr<LevelController>(MainClass& shell, int level, ClipPtr levelClip)>;
+    using Content = std::function<ContentGroups::Hold(MainClass& shell, int level)>;
+
+    LevelFactory() = default;
+    template <class F>
+    requires std::is_constructible_v<Make, F> LevelFactory(F make, Content content = {})
+        : make(std::move(make)), content(std::move(content)) {}
+
+    Make make;
+    Content content;
+};
 
 }  // namespace km

@@ -85,6 +85,15 @@ void MainClass::leaveLevel(int n) {
     HOME_PRESSED = false;
     GAME_STARTED = false;
     Level_next();
+    // The level's clips have left the screen; with the last of them its content goes.
+    GAME_MC_SUB.reset();
+    GAME_MC_SUB_LEVEL1.reset(), GAME_MC_SUB_LEVEL2.reset(), GAME_MC_SUB_LEVEL3.reset();
+    levelContent_.reset();
+}
+
+// Taken before the game screen's level holder reaches level n's frame, where the level's clip is made.
+void MainClass::holdLevelContent(int n) {
+    levelContent_ = levels_.content ? levels_.content(*this, n) : nullptr;
 }
 
 // [SECTION] the save notice

@@ -86,7 +86,8 @@ public:
     // when the current event has finished, so a controller may drop itself from its own handler.
     void dropLevel(int n);
     // Level n is left for the level select (the home dialog's yes, the final page's next level): its
-    // controller is dropped, HOME_PRESSED and GAME_STARTED are cleared and the level select shows.
+    // controller is dropped, HOME_PRESSED and GAME_STARTED are cleared and the level select shows; the
+    // level's clips and content are let go.
     void leaveLevel(int n);
 
     // A shell field by its name for the scenario runner; nullopt when there is no such field.
@@ -137,6 +138,7 @@ private:
     Stage& stage_;
     Services& services_;
     LevelFactory levels_;
+    ContentGroups::Hold levelContent_;  // the running level's content
     std::vector<std::unique_ptr<LevelController>> retired_;
     std::shared_ptr<BannerAd> banner_;
     std::shared_ptr<InterstitialAd> interstitial_;
@@ -186,6 +188,7 @@ private:
     void endAdBreak();
     void saveRunningLevel();
     std::unique_ptr<LevelController>* slot(int n);  // null outside 1..3
+    void holdLevelContent(int n);
 
     static void showDialog(Clip& dialog);
     static void parkDialog(Clip& dialog);

@@ -154,6 +154,7 @@ void MainClass::SELECT_LEVEL_FUN(Clip& button) {
     SELECT_CLIP = button.shared_from_this();
     LEVEL_NUM = int(button.prop("num"));
     if (unlocked(LEVEL_NUM)) {
+        holdLevelContent(LEVEL_NUM);
         GAME_MC->gotoAndStop("a5");
     } else {
         Ad_Show_Func();
@@ -235,7 +236,7 @@ void MainClass::LEVEL_FUN(int n) {
     ClipPtr* held[] = {nullptr, &GAME_MC_SUB_LEVEL1, &GAME_MC_SUB_LEVEL2, &GAME_MC_SUB_LEVEL3};
     *held[n] = levelClip;
     dropLevel(n);
-    if (levels_) *slot(n) = levels_(*this, n, levelClip);
+    if (levels_.make) *slot(n) = levels_.make(*this, n, levelClip);
     ++levelGeneration_;
 }
 

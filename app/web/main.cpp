@@ -40,22 +40,25 @@ SimulatedAds::Settings adSettings() {
 
 // Everything of one page's game, alive as long as the page.
 struct WebGame {
-    explicit WebGame(const Library& lib)
-        : library(lib),
+    explicit WebGame(ContentLibrary& content)
+        : content(content),
+          library(content.library()),
           stage(library),
           store(storage, stage.log()),
           lifecycle(stage),
           browser(stage.log()),
           sound(library, stage.log()),
           ads(stage, adSettings()),
-          services{lifecycle, network, browser, sound, ads, store},
+          services{lifecycle, network, browser, sound, ads, store, content},
           host(stage, lifecycle, page, pageNow(), [this] { store.flushAll(); }),
           game(stage, services, gameLevels()),
           probe(stage, game, store, lifecycle, ads) {
         stage.log().setSink(printLog);
+        content.reportTo(&stage.log());
     }
 
-    Library library;
+    ContentLibrary& content;
+    const Library& library;
     Stage stage;
     LocalStorage storage;
     BrowserStore store;
@@ -89,13 +92,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint32_t* km_last_frame(int* size) {
 }
 
 int main() {
-    LoadResult content = loadLibrary(kContentDir);
-    if (!content.library) {
-        std::fprintf(stderr, "kestrelmoor: cannot load the content: %s\n", content.error.c_str());
+    // A level's content is read as the player enters the level. Both live as long as the page.
+    auto* content = new ContentLibrary(kContentDir, levelContentGroups());
+    if (!content->faults().empty()) {
+        std::fprintf(stderr, "kestrelmoor: cannot load the content:\n");
+        for (auto& fault : content->faults()) std::fprintf(stderr, "  %s\n", fault.c_str());
         EM_ASM({ document.body.classList.add("failed"); });
         return 1;
     }
-    game = new WebGame(*content.library);  // lives as long as the page
+    game = new WebGame(*content);
     game->host.start(pageNow());
     game->game.start();
     connectPage(game->host, game->network);

@@ -7,6 +7,7 @@
 // [SECTION] files: fonts, sounds, symbols
 // [SECTION] checks across files: symbol references, start frames, symbols that contain themselves
 // [SECTION] entry points
+// [SECTION] groups loaded on demand
 //
 // Each file is read in one pass that checks every value as it goes; what needs the whole library (a placed
 // symbol defined in another file) is checked once all files are in. A fault ends only the part of the
@@ -445,7 +446,18 @@ bool readSymbol(const Value& v, Symbol& s, Faults& faults) {
 // [SECTION] files: fonts, sounds, symbols
 
 class Loading {
-  public:
+public:
+    // What a load may take for granted: the symbols loaded before it (which its own may place, and whose
+    // names it may not take again), whether some content is left out of it (then a placed symbol that is
+    // nowhere in sight may be there, and is not reported), and whether it may define fonts and sounds.
+    struct Context {
+        const Library::Symbols* before = nullptr;
+        bool othersLeftOut = false;
+        bool symbolsOnly = false;
+    };
+    Loading() = default;
+    explicit Loading(Context context) : context_(context) {}
+
     // `folder` resolves the relative file paths in the content; empty: they stay relative.
     void readFile(const std::string& text, const std::string& file, const fs::path& folder) {
         parsed_ = false;
@@ -482,6 +494,38 @@ private:
         Value root(json, Where{file, {}, {}});
         if (!root.isObject()) root.wrongType("an object of fonts, sounds and symbols");
         root.allowKeys({"fonts", "sounds", "symbols"});
+        if (context_.symbolsOnly) {
+            for (auto key : {"fonts", "sounds"}) {
+                if (auto v = root.get(key))
+                    faults_.attempt([&] {
+                        v->fail(
+                            "a group loaded on demand holds symbols only: fonts and sounds are read at "
+                            "the start");
+                    });
+            }
+        } else {
+            readFontsAndSounds(root, file, folder);
+        }
+        if (auto symbols = root.get("symbols")) {
+            for (auto& member : symbols->members()) {
+                const std::string& name = member.first;
+                const Value& body = member.second;
+                faults_.attempt([&] {
+                    if (name.empty()) body.fail("a symbol needs a name");
+                    Value value(body.json(), Where{file, name, {}});
+                    if (const Symbol* other = find(name)) value.fail("already defined in " + other->file);
+                    Symbol s;
+                    s.name = name;
+                    s.file = file;
+                    if (!readSymbol(value, s, faults_)) incomplete_.insert(name);
+                    // Kept even when it faulted, so what places it is not reported again.
+                    lib_.symbols.emplace(name, std::move(s));
+                });
+            }
+        }
+    }
+
+    void readFontsAndSounds(const Value& root, const std::string& file, const fs::path& folder) {
         if (auto fonts = root.get("fonts")) {
             // A missing font file is no fault: the renderer falls back to its own.
             for (auto& member : fonts->members()) {
@@ -507,24 +551,6 @@ private:
                 });
             }
         }
-        if (auto symbols = root.get("symbols")) {
-            for (auto& member : symbols->members()) {
-                const std::string& name = member.first;
-                const Value& body = member.second;
-                faults_.attempt([&] {
-                    if (name.empty()) body.fail("a symbol needs a name");
-                    Value value(body.json(), Where{file, name, {}});
-                    if (const Symbol* other = lib_.find(name))
-                        value.fail("already defined in " + other->file);
-                    Symbol s;
-                    s.name = name;
-                    s.file = file;
-                    if (!readSymbol(value, s, faults_)) incomplete_.insert(name);
-                    // Kept even when it faulted, so what places it is not reported again.
-                    lib_.symbols.emplace(name, std::move(s));
-                });
-            }
-        }
     }
 
     // A font or sound name may be defined in one file only.
@@ -539,23 +565,31 @@ private:
         return (p.is_absolute() || folder.empty() ? p : folder / p).lexically_normal().string();
     }
 
+    // A symbol of this load or of those before it.
+    const Symbol* find(const std::string& name) const {
+        if (const Symbol* s = lib_.find(name)) return s;
+        if (!context_.before) return nullptr;
+        auto it = context_.before->find(name);
+        return it == context_.before->end() ? nullptr : &it->second;
+    }
+
     static Where placeOf(const Symbol& s, std::size_t layer, std::string_view field) {
         return Where{s.file, s.name, "layers[" + std::to_string(layer) + "]"}.key(field);
     }
 
     // [SECTION] checks across files
 
-    // While a file could not be read at all, a symbol no other file defines may be in it: not reported.
-    // Starts are not checked against a symbol that faulted.
+    // While a file could not be read at all, or some content is left out, a symbol no file read defines may
+    // be there: not reported. Starts are not checked against a symbol that faulted.
     void checkReferences() {
         for (auto& entry : lib_.symbols) {
             const Symbol& s = entry.second;  // a plain name: the check below captures it
             for (std::size_t i = 0; i < s.layers.size(); ++i) {
                 const Placement& p = s.layers[i];
                 if (p.symbol.empty()) continue;
-                const Symbol* placed = lib_.find(p.symbol);
+                const Symbol* placed = find(p.symbol);
                 faults_.attempt([&] {
-                    if (!placed && !unparsed_)
+                    if (!placed && !unparsed_ && !context_.othersLeftOut)
                         loader::fail(placeOf(s, i, "symbol"),
                                      "no file defines a symbol \"" + p.symbol + "\"");
                     if (placed && p.start && !incomplete_.count(placed->name))
@@ -616,7 +650,7 @@ private:
                     continue;
                 }
                 const std::string& placed = top.symbol->layers[top.layer].symbol;
-                const Symbol* child = placed.empty() ? nullptr : lib_.find(placed);
+                const Symbol* child = placed.empty() ? nullptr : find(placed);
                 auto mark = child ? marks.find(child) : marks.end();
                 if (!child || (mark != marks.end() && mark->second == Mark::Done)) {
                     ++top.layer;
@@ -643,6 +677,7 @@ private:
                      again->name + " contains itself (" + chain + again->name + ")");
     }
 
+    Context context_;
     Library lib_;
     std::map<std::string, std::string> fontFiles_, soundFiles_;  // name -> the file that defines it
     Faults faults_;
@@ -673,6 +708,34 @@ std::vector<fs::path> contentFiles(const fs::path& folder) {
     return files;
 }
 
+// The group of a content file, by its path below the content folder: "" for a file directly in it, else the
+// name of the first folder.
+std::string groupOf(const fs::path& relative) {
+    auto first = relative.begin();
+    return std::next(first) == relative.end() ? std::string() : first->string();
+}
+
+// Reads the files below `folder` of the groups `wanted` takes; the number of files read.
+template <class Wanted>
+std::size_t readFolder(Loading& loading, const fs::path& folder, Wanted&& wanted) {
+    std::size_t count = 0;
+    try {
+        for (auto& path : contentFiles(folder)) {
+            fs::path relative = path.lexically_relative(folder);
+            if (!wanted(groupOf(relative))) continue;
+            ++count;
+            std::string file = relative.generic_string();
+            if (auto text = readText(path))
+                loading.readFile(*text, file, folder);
+            else
+                loading.fault(Fault(file, file + ": cannot be read"));
+        }
+    } catch (const Fault& f) {
+        loading.fault(f);
+    }
+    return count;
+}
+
 }  // namespace
 
 // [SECTION] entry points
@@ -683,19 +746,7 @@ LoadResult loadLibrary(const std::filesystem::path& folder) {
 
 LoadResult loadLibrary(const std::vector<std::filesystem::path>& folders) {
     Loading loading;
-    for (auto& folder : folders) {
-        try {
-            for (auto& path : contentFiles(folder)) {
-                std::string file = path.lexically_relative(folder).generic_string();
-                if (auto text = readText(path))
-                    loading.readFile(*text, file, folder);
-                else
-                    loading.fault(Fault(file, file + ": cannot be read"));
-            }
-        } catch (const Fault& f) {
-            loading.fault(f);
-        }
-    }
+    for (auto& folder : folders) readFolder(loading, folder, [](const std::string&) { return true; });
     return loading.finish();
 }
 
@@ -703,6 +754,62 @@ LoadResult loadLibraryText(const std::string& text, const std::string& file) {
     Loading loading;
     loading.readFile(text, file, {});
     return loading.finish();
+}
+
+// [SECTION] groups loaded on demand
+
+ContentLibrary::ContentLibrary(std::filesystem::path folder, std::set<std::string> onDemand)
+    : folder_(std::move(folder)), onDemand_(std::move(onDemand)) {
+    Loading loading({nullptr, !onDemand_.empty(), false});
+    readFolder(loading, folder_, [&](const std::string& group) { return !onDemand_.count(group); });
+    LoadResult r = loading.finish();
+    if (r.library)
+        library_ = std::move(*r.library);
+    else
+        faults_ = std::move(r.faults);
+    library_.complete = onDemand_.empty();
+}
+
+bool ContentLibrary::loaded(const std::string& group) const {
+    if (onDemand_.count(group)) return library_.groups.count(group) > 0;
+    std::error_code ec;
+    return faults_.empty() && (group.empty() || fs::is_directory(folder_ / group, ec));
+}
+
+ContentGroups::Hold ContentLibrary::hold(const std::string& group) {
+    auto fail = [&](const std::vector<std::string>& faults) -> Hold {
+        if (log_)
+            for (auto& f : faults) log_->contentError(f);
+        return nullptr;
+    };
+    if (!onDemand_.count(group)) {
+        // A group of the start's is in for as long as the library.
+        if (!loaded(group)) return fail({"no content group \"" + group + "\" in " + folder_.string()});
+        return Hold(&library_, [](const void*) {});
+    }
+    if (!holds_.count(group)) {
+        Loading loading({&library_.symbols, false, true});
+        std::size_t files = readFolder(loading, folder_, [&](const std::string& g) { return g == group; });
+        LoadResult r = loading.finish();
+        if (files == 0) return fail({"no content group \"" + group + "\" in " + folder_.string()});
+        if (!r.library) return fail(r.faults);
+        library_.groups[group] = std::make_shared<const Library::Symbols>(std::move(r.library->symbols));
+        ++library_.generation;
+        library_.complete = std::all_of(onDemand_.begin(), onDemand_.end(),
+                                        [&](const std::string& g) { return library_.groups.count(g) > 0; });
+    }
+    ++holds_[group];
+    return Hold(&library_, [this, group](const void*) { release(group); });
+}
+
+void ContentLibrary::release(const std::string& group) {
+    auto it = holds_.find(group);
+    if (--it->second > 0) return;
+    holds_.erase(it);
+    // What still shows its symbols keeps them (Library::lookup); no new clip is made of them.
+    library_.groups.erase(group);
+    ++library_.generation;
+    library_.complete = false;
 }
 
 std::filesystem::path findContentDir(const std::filesystem::path& executable) {

@@ -71,42 +71,40 @@ std::string outOfRange(const std::string& value, const std::string& lo, const st
     return hi.empty() ? value + " is below " + lo : value + " is outside " + lo + ".." + hi;
 }
 
-// Walks the text once before the parse proper to find keys given twice in one object; it keeps the path to
-// the current value so that the fault names its place.
-class DuplicateKeys : public nlohmann::json_sax<Json> {
-  public:
-      DuplicateKeys(std::string_view text, std::string_view file, Faults& faults)
-          : text_(text), file_(file), faults_(faults) {}
+// Builds the value tree in one pass over the text and finds keys given twice in one object on the way (a
+// key is looked up in its object as it is put there); it keeps the path to the current value so that a fault
+// names its place.
+class TreeReader : public nlohmann::json_sax<Json> {
+public:
+    TreeReader(Json& root, std::string_view text, std::string_view file, Faults& faults)
+        : root_(root), text_(text), file_(file), faults_(faults) {}
 
-      bool null() override { return element(); }
-      bool boolean(bool) override { return element(); }
-      bool number_integer(number_integer_t) override { return element(); }
-      bool number_unsigned(number_unsigned_t) override { return element(); }
-      bool number_float(number_float_t, const string_t&) override { return element(); }
-      bool string(string_t&) override { return element(); }
-      bool binary(binary_t&) override { return element(); }
-      bool start_object(std::size_t) override {
-          open_.push_back(Object{});
-          return true;
+    bool null() override { return put(nullptr); }
+    bool boolean(bool b) override { return put(b); }
+    bool number_integer(number_integer_t n) override { return put(n); }
+    bool number_unsigned(number_unsigned_t n) override { return put(n); }
+    bool number_float(number_float_t n, const string_t&) override { return put(n); }
+    bool string(string_t& s) override { return put(std::move(s)); }
+    bool binary(binary_t& b) override { return put(std::move(b)); }
+    bool start_object(std::size_t) override {
+        Json* object = place(Json::object());
+        open_.push_back({object, Object{}});
+        return true;
     }
     bool key(string_t& k) override {
-        auto& object = std::get<Object>(open_.back());
-        if (!object.keys.insert(k).second) faults_.add(Fault(std::string(file_), twice(k)));
-        object.current = k;
+        Open& top = open_.back();
+        auto [it, fresh] = top.value->get_ref<Json::object_t&>().try_emplace(std::move(k));
+        if (!fresh) faults_.add(Fault(std::string(file_), twice(it->first)));
+        std::get<Object>(top.at) = {&it->first, &it->second};
         return true;
     }
-    bool end_object() override {
-        open_.pop_back();
-        return element();
-    }
+    bool end_object() override { return close(); }
     bool start_array(std::size_t) override {
-        open_.push_back(Array{});
+        Json* array = place(Json::array());
+        open_.push_back({array, Array{}});
         return true;
     }
-    bool end_array() override {
-        open_.pop_back();
-        return element();
-    }
+    bool end_array() override { return close(); }
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& e) override {
         // Line and column counted here: not every parser message carries them (a number overflow does not).
@@ -129,20 +127,43 @@ class DuplicateKeys : public nlohmann::json_sax<Json> {
                                             ": " + what);
     }
 
-  private:
+private:
     struct Object {
-        std::set<std::string> keys;
-        std::string current;
+        const std::string* key = nullptr;  // the current member's, in the tree
+        Json* value = nullptr;             // where its value goes
     };
     struct Array {
         std::size_t index = 0;
     };
+    struct Open {
+        Json* value;
+        std::variant<Object, Array> at;
+    };
 
-    // A value ended: the next one of a list has the next index.
-    bool element() {
-        if (!open_.empty()) {
-            if (auto* a = std::get_if<Array>(&open_.back())) ++a->index;
+    // Where the next value goes: the root, the current member of an object or the end of a list.
+    Json* place(Json&& v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+            return &root_;
         }
+        Open& top = open_.back();
+        if (auto* a = std::get_if<Array>(&top.at)) {
+            auto& list = top.value->get_ref<Json::array_t&>();
+            list.push_back(std::move(v));
+            ++a->index;
+            return &list.back();
+        }
+        Json* slot = std::get<Object>(top.at).value;
+        *slot = std::move(v);  // a key given twice: the second value replaces the first
+        return slot;
+    }
+    template <class V>
+    bool put(V&& v) {
+        place(Json(std::forward<V>(v)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
         return true;
     }
 
@@ -150,10 +171,10 @@ class DuplicateKeys : public nlohmann::json_sax<Json> {
     std::string twice(const std::string& k) const {
         std::vector<std::variant<std::string, std::size_t>> path;
         for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
-            if (auto* o = std::get_if<Object>(&open_[i])) {
-                path.emplace_back(o->current);
+            if (auto* o = std::get_if<Object>(&open_[i].at)) {
+                path.emplace_back(*o->key);
             } else {
-                path.emplace_back(std::get<Array>(open_[i]).index);
+                path.emplace_back(std::get<Array>(open_[i].at).index - 1);  // the list's last value
             }
         }
         path.emplace_back(k);
@@ -176,18 +197,20 @@ class DuplicateKeys : public nlohmann::json_sax<Json> {
                                          : "given twice; the second would replace the first");
     }
 
+    Json& root_;
     std::string_view text_;
     std::string_view file_;
     Faults& faults_;
-    std::vector<std::variant<Object, Array>> open_;
+    std::vector<Open> open_;
 };
 
 }  // namespace
 
 Json parseContent(const std::string& text, std::string_view file, Faults& faults) {
-    DuplicateKeys check(text, file, faults);
-    Json::sax_parse(text, &check, nlohmann::json::input_format_t::json, true, true);
-    return Json::parse(text, nullptr, true, true);
+    Json root;
+    TreeReader reader(root, text, file, faults);
+    Json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true, true);
+    return root;
 }
 
 // [SECTION] values

@@ -120,8 +120,13 @@ bool shapeHit(const Shape& s, Point p) {
 
 }  // namespace
 
-Clip::Clip(Stage& stage, const Symbol* symbol, std::string name, std::map<std::string, std::string> params)
-    : stage_(stage), symbol_(symbol), name_(std::move(name)), params_(std::move(params)) {
+Clip::Clip(Stage& stage, const Symbol* symbol, std::string name, std::map<std::string, std::string> params,
+           std::shared_ptr<const void> keep)
+    : stage_(stage),
+      symbol_(symbol),
+      keep_(std::move(keep)),
+      name_(std::move(name)),
+      params_(std::move(params)) {
     if (symbol_) {
         mask_ = symbol_->mask;
         timelineChildren_.resize(symbol_->layers.size());
@@ -328,14 +333,21 @@ void Clip::rebuildChildren() {
         if (!active) continue;
         ClipPtr c;
         if (!p.symbol.empty()) {
-            const Symbol* s = stage_.library().find(p.symbol);
-            if (!s) {
-                stage_.log().contentError("unknown symbol " + p.symbol + " placed in " + symbol_->name);
+            Library::Found s = stage_.library().lookup(p.symbol);
+            if (!s.symbol) {
+                // With some group of the content not loaded, it may be there: the whole content's check
+                // (the content tests) finds the symbols that are nowhere.
+                if (stage_.library().complete)
+                    stage_.log().contentError("unknown symbol " + p.symbol + " placed in " + symbol_->name);
+                else
+                    stage_.log().debug("symbol " + p.symbol + " placed in " + symbol_->name +
+                                       " is not loaded");
                 continue;
             }
-            c = std::make_shared<Clip>(stage_, s, p.name, p.params);
+            c = std::make_shared<Clip>(stage_, s.symbol, p.name, p.params,
+                                       s.keep ? std::move(s.keep) : keep_);
         } else {
-            c = std::make_shared<Clip>(stage_, nullptr, p.name, p.params);
+            c = std::make_shared<Clip>(stage_, nullptr, p.name, p.params, keep_);
             if (!p.shapes.empty()) c->shapes_ = &p.shapes;
             if (p.textField) c->textField_ = *p.textField;
         }

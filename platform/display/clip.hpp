@@ -59,8 +59,10 @@ class Clip : public std::enable_shared_from_this<Clip> {
 public:
     using Listener = std::function<void(const PointerEvent&)>;
 
-    // Use Stage::create; a clip needs its stage for scripts and time.
-    Clip(Stage& stage, const Symbol* symbol, std::string name, std::map<std::string, std::string> params);
+    // Use Stage::create; a clip needs its stage for scripts and time. `keep` holds the content its symbol and
+    // shapes belong to (Library::lookup).
+    Clip(Stage& stage, const Symbol* symbol, std::string name, std::map<std::string, std::string> params,
+         std::shared_ptr<const void> keep = {});
     ~Clip();
     Clip(const Clip&) = delete;
     Clip& operator=(const Clip&) = delete;
@@ -234,6 +236,7 @@ private:
 
     Stage& stage_;
     const Symbol* symbol_;
+    std::shared_ptr<const void> keep_;
     std::string name_;
     Clip* parent_ = nullptr;
     std::vector<ClipPtr> children_;

@@ -36,12 +36,13 @@ Stage::~Stage() {
 }
 
 ClipPtr Stage::create(const std::string& symbol, std::string instanceName) {
-    const Symbol* s = library_.find(symbol);
-    if (!s) {
+    Library::Found s = library_.lookup(symbol);
+    if (!s.symbol) {
         log_.contentError("unknown symbol " + symbol);
         return std::make_shared<Clip>(*this, nullptr, std::move(instanceName), std::map<std::string, std::string>{});
     }
-    return std::make_shared<Clip>(*this, s, std::move(instanceName), std::map<std::string, std::string>{});
+    return std::make_shared<Clip>(*this, s.symbol, std::move(instanceName),
+                                  std::map<std::string, std::string>{}, std::move(s.keep));
 }
 
 // [SECTION] time

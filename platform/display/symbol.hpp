@@ -141,15 +141,33 @@ struct Symbol {
     }
 };
 
+// The symbols, sounds and fonts of the content. Besides what is loaded from the start, groups of symbols may
+// come and go while the game runs (a level's content while it is played; see ContentLibrary): find() looks
+// in them too. A clip keeps the group of its symbol alive (lookup()'s `keep`), so a group let go stays valid
+// for what still shows it, while no new clip is made from it.
 struct Library {
     std::map<std::string, Symbol> symbols;
     std::map<std::string, std::string> sounds;  // library name -> file path
     std::map<std::string, std::string> fonts;   // "regular"/"bold" -> file path
 
-    const Symbol* find(const std::string& name) const {
-        auto it = symbols.find(name);
-        return it == symbols.end() ? nullptr : &it->second;
+    using Symbols = std::map<std::string, Symbol>;
+    std::map<std::string, std::shared_ptr<const Symbols>> groups;  // loaded on demand, by group name
+    // False while some group of the content is not loaded: a symbol not found may be in it.
+    bool complete = true;
+    // Counts the changes of `groups`, so that what keeps things made of symbols sees them.
+    std::uint64_t generation = 0;
+
+    struct Found {
+        const Symbol* symbol = nullptr;
+        std::shared_ptr<const void> keep;  // what holds the symbol, when it is in a group
+    };
+    Found lookup(const std::string& name) const {
+        if (auto it = symbols.find(name); it != symbols.end()) return {&it->second, nullptr};
+        for (auto& [group, held] : groups)
+            if (auto it = held->find(name); it != held->end()) return {&it->second, held};
+        return {};
     }
+    const Symbol* find(const std::string& name) const { return lookup(name).symbol; }
 };
 
 }  // namespace km

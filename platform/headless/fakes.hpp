@@ -1,6 +1,7 @@
 // Scriptable fakes of the device services, for tests and the headless scenario runner.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,16 @@ public:
     void stopAll() override { ++stops; }
     std::vector<std::string> played;
     int stops = 0;
+};
+
+// Content that was loaded whole: every group is in, and a hold only notes what was asked for.
+class FakeContent : public ContentGroups {
+public:
+    Hold hold(const std::string& group) override {
+        held.push_back(group);
+        return std::make_shared<int>(0);
+    }
+    std::vector<std::string> held;  // in the order asked
 };
 
 }  // namespace km

@@ -237,8 +237,17 @@ void linearRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int cou
 template <bool Opaque>
 void radialRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, float& v, float dv, int count,
                const std::uint8_t* cov) {
-    for (int i = 0; i < count; ++i, u += du, v += dv)
-        if (cov[i]) blendPixel<Opaque>(dst[i], ramp[rampIndex(std::sqrt(u * u + v * v))], cov[i]);
+    for (int i = 0; i < count; ++i, u += du, v += dv) {
+        std::uint8_t c = cov[i];
+        if (!c) continue;
+        std::uint32_t src = ramp[rampIndex(std::sqrt(u * u + v * v))];
+        // Most of a glow or a vignette is inside the shape: full coverage leaves the colour as it is.
+        if (c == 255) {
+            dst[i] = Opaque ? src : over(src, dst[i]);
+        } else {
+            dst[i] = over(scalePixel(src, c), dst[i]);
+        }
+    }
 }
 
 }  // namespace

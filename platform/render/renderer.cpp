@@ -357,7 +357,11 @@ struct Renderer::Impl {
                    RowFn&& row);
     Paint fillPaint(const Clip& c, const Fill& f, const Matrix& m, double alpha) const;
 
-    std::unordered_set<const std::vector<Shape>*> libraryShapes;  // stable for the library's lifetime
+    bool noteLibrary();  // true when the library changed since the last frame
+
+    const Library& library;
+    std::uint64_t libraryGeneration = ~std::uint64_t(0);          // none seen yet
+    std::unordered_set<const std::vector<Shape>*> libraryShapes;  // stable while the library is the same
     render::TextEngine text;
     std::unordered_map<OutlineKey, Outline, OutlineKeyHash> outlines;
     Outline scratchOutline;
@@ -388,9 +392,26 @@ struct Renderer::Impl {
     std::uint32_t lastBackground = 0;
 };
 
-Renderer::Impl::Impl(const Library& library) : text(library.fonts, kFaceOpener) {
-    for (auto& [name, symbol] : library.symbols)
-        for (auto& placement : symbol.layers) libraryShapes.insert(&placement.shapes);
+Renderer::Impl::Impl(const Library& library) : library(library), text(library.fonts, kFaceOpener) {
+    noteLibrary();
+}
+
+// Groups of the library come and go (a level's content): what was made of the shapes of one that went must
+// go too, before the memory they held can hold others.
+bool Renderer::Impl::noteLibrary() {
+    if (libraryGeneration == library.generation) return false;
+    libraryGeneration = library.generation;
+    libraryShapes.clear();
+    auto note = [&](const Library::Symbols& symbols) {
+        for (auto& [name, symbol] : symbols)
+            for (auto& placement : symbol.layers) libraryShapes.insert(&placement.shapes);
+    };
+    note(library.symbols);
+    for (auto& [name, group] : library.groups) note(*group);
+    outlines.clear();
+    shadows.clear();
+    keptShadowBytes = 0;
+    return true;
 }
 
 // [SECTION] the frame's items
@@ -1035,6 +1056,10 @@ void Renderer::invalidate() {
     impl_->lastWidth = -1;
 }
 
+void Renderer::moved(const std::uint32_t* pixels) {
+    impl_->lastPixels = pixels;
+}
+
 std::vector<render::IntRect> Renderer::update(const Clip& root, Image& target, const Matrix& designToPixels,
                                               Rgba background) {
     target.width = std::max(0, target.width), target.height = std::max(0, target.height);
@@ -1055,9 +1080,10 @@ std::vector<render::IntRect> Renderer::update(const Clip& root, std::uint32_t* p
     std::size_t size = std::size_t(std::max(0, width)) * std::size_t(std::max(0, height));
     std::uint32_t bg = render::premultiply(background, 1);
     // Over a translucent background the picture is turned into straight alpha at the end, which the next
-    // frame could not draw over: every frame is drawn whole.
-    bool whole = pixels != r.lastPixels || width != r.lastWidth || height != r.lastHeight ||
-                 bg != r.lastBackground || (bg >> 24) != 255;
+    // frame could not draw over: every frame is drawn whole. So is the first after the library changed,
+    // since the last frame's items may name shapes that are gone.
+    bool whole = r.noteLibrary() || pixels != r.lastPixels || width != r.lastWidth ||
+                 height != r.lastHeight || bg != r.lastBackground || (bg >> 24) != 255;
     r.lastPixels = pixels, r.lastWidth = width, r.lastHeight = height, r.lastBackground = bg;
     if (size == 0) return {};
     Canvas canvas{{0, 0, width, height}, pixels};

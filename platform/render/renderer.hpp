@@ -52,6 +52,9 @@ public:
                                         Rgba background = 0x000000ff);
     // What the target holds no longer counts: the next update draws everything.
     void invalidate();
+    // The last frame, whole, was copied to `pixels` (of the same size): the next update there draws only
+    // what changed.
+    void moved(const std::uint32_t* pixels);
     // The same into pixels someone else holds (a window's own), width x height rows of premultiplied
     // 0xAARRGGBB without gaps; the background must be opaque.
     std::vector<render::IntRect> update(const Clip& root, std::uint32_t* pixels, int width, int height,

@@ -4,8 +4,10 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/host/view.hpp"
 #include "platform/sdl/keys.hpp"
@@ -18,6 +20,23 @@ constexpr Rgba kBackground = 0x000000ff;
 std::runtime_error sdlError(const std::string& what) {
     return std::runtime_error(what + ": " + SDL_GetError());
 }
+
+// The game takes no typed text, so the input method SDL opens on X needs no compose table: reading the
+// locale's (thousands of lines) was a sixth of the time to the first frame. Only while the window opens, so
+// that the programs the game opens (the browser) see the variable as the user left it.
+class NoComposeTable {
+public:
+    NoComposeTable() : set_(!std::getenv(kName)) {
+        if (set_) setenv(kName, "/dev/null", 1);
+    }
+    ~NoComposeTable() {
+        if (set_) unsetenv(kName);
+    }
+
+private:
+    static constexpr const char* kName = "XCOMPOSEFILE";
+    bool set_;  // a table the user chose is left to them
+};
 
 }  // namespace
 
@@ -36,6 +55,13 @@ DesktopHost::DesktopHost(Stage& stage, Lifecycle& lifecycle, Settings settings)
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
     // The window's own pixels, not a texture through a GL context that SDL would otherwise make for them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The first frame is drawn while SDL starts and opens the window, which is mostly waiting for the
+    // display, at the size asked for (a full screen's is not known yet). The game is not moved on meanwhile.
+    // The environment is changed before that thread starts and restored after it ends, as the thread reads it
+    // (the font libraries).
+    NoComposeTable noCompose;
+    std::jthread ahead;
+    if (!settings_.fullscreen) ahead = std::jthread([this] { drawAhead(); });
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw sdlError("cannot start SDL video");
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -53,13 +79,15 @@ DesktopHost::DesktopHost(Stage& stage, Lifecycle& lifecycle, Settings settings)
     }
     arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    renderer_ = std::make_unique<Renderer>(stage_.library());
     SDL_DisableScreenSaver();
     keepAwakeSeen_ = lifecycle_.keepAwakeRequests();
+    if (ahead.joinable()) ahead.join();
+    if (!renderer_) renderer_ = std::make_unique<Renderer>(stage_.library());
 
     startCounter_ = SDL_GetPerformanceCounter();
     // The stage may already have been moved on: real time continues from its present.
     startOffset_ = stage_.now();
+    showAhead();
 }
 
 DesktopHost::~DesktopHost() {
@@ -81,9 +109,11 @@ void DesktopHost::run() {
 }
 
 void DesktopHost::turn(int maxWaitMs) {
-    // Sleep until the next frame tick is due or input arrives: no busy loop, whatever the display rate.
-    Micros untilTick = stage_.nextTick() - stage_.now();
-    int waitMs = std::clamp(int(std::ceil(double(untilTick) / 1000.0)), 0, std::max(0, maxWaitMs));
+    // Sleep until the next frame tick is due, the window is to close or input arrives: no busy loop,
+    // whatever the display rate.
+    Micros until = stage_.nextTick() - stage_.now();
+    if (closeAt_) until = std::min(until, *closeAt_ > realNow() ? *closeAt_ - realNow() : Micros(0));
+    int waitMs = std::clamp(int(std::ceil(double(until) / 1000.0)), 0, std::max(0, maxWaitMs));
     SDL_Event e;
     bool got = waitMs > 0 ? SDL_WaitEventTimeout(&e, waitMs) : SDL_PollEvent(&e);
     stage_.advanceTo(startOffset_ + clock_.advance(realNow()));
@@ -188,14 +218,17 @@ void DesktopHost::handleWindowEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
             minimised_ = false;
-            redraw_ = true;
+            reshow_ = true;
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             activate();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window's pixels are new ones, whatever their address.
+            renderer_->invalidate();
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
-            redraw_ = true;
+            reshow_ = true;
             break;
         case SDL_WINDOWEVENT_ENTER:
             mouseInside_ = true;
@@ -242,7 +275,7 @@ void DesktopHost::settle() {
 
 void DesktopHost::setFullscreen(bool on) {
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    redraw_ = true;
+    renderer_->invalidate();
 }
 
 bool DesktopHost::fullscreen() const {
@@ -296,8 +329,6 @@ void DesktopHost::draw() {
     // Drawn at the window's own resolution: the renderer scales the vector content, so text stays sharp.
     Matrix toWindow = designToImage(surface->w, surface->h);
     std::vector<render::IntRect> boxes;
-    // After a resize or an exposure the window's pixels may be new ones, whatever their address.
-    if (redraw_) renderer_->invalidate();
     if (drawsInPlace(surface)) {
         boxes = renderer_->update(stage_.root(), static_cast<std::uint32_t*>(surface->pixels), surface->w,
                                   surface->h, toWindow, kBackground);
@@ -305,8 +336,39 @@ void DesktopHost::draw() {
         image_.width = surface->w, image_.height = surface->h;
         boxes = renderer_->update(stage_.root(), image_, toWindow, kBackground);
     }
-    if (boxes.empty() || !show(boxes)) return;
-    redraw_ = false;
+    bool drawn = !boxes.empty();
+    if (reshow_) boxes = {{0, 0, surface->w, surface->h}};
+    if (boxes.empty()) return;
+    reshow_ = !show(boxes);  // what was not shown is shown with the next frame
+    if (drawn && !reshow_) frameDrawn();
+}
+
+// On the thread that draws ahead: only the renderer and the frame's image are touched.
+void DesktopHost::drawAhead() {
+    renderer_ = std::make_unique<Renderer>(stage_.library());
+    image_.width = settings_.width, image_.height = settings_.height;
+    renderer_->update(stage_.root(), image_, designToImage(image_.width, image_.height), kBackground);
+}
+
+// The frame drawn ahead is shown when the window came out at its size; otherwise the first turn draws one.
+void DesktopHost::showAhead() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (image_.pixels.empty()) return;
+    if (surface->w != image_.width || surface->h != image_.height) {
+        image_ = Image{};
+        renderer_->invalidate();
+        return;
+    }
+    if (drawsInPlace(surface)) {
+        std::memcpy(surface->pixels, image_.pixels.data(), image_.pixels.size() * 4);
+        renderer_->moved(static_cast<std::uint32_t*>(surface->pixels));
+        image_ = Image{};  // no copy of the frame is kept
+    }
+    reshow_ = !show({{0, 0, surface->w, surface->h}});
+    if (!reshow_) frameDrawn();
+}
+
+void DesktopHost::frameDrawn() {
     if (framesDrawn_++ == 0 && settings_.closeAfterMs) {
         closeAt_ = realNow() + Micros(*settings_.closeAfterMs * 1000.0);
     }

@@ -85,6 +85,9 @@ private:
     // [SECTION] drawing
     void updateCursor();
     void draw();
+    void drawAhead();
+    void showAhead();
+    void frameDrawn();
     bool show(const std::vector<render::IntRect>& boxes);
     static bool drawsInPlace(const SDL_Surface* surface);
     Micros realNow() const;
@@ -108,7 +111,7 @@ private:
     std::optional<Point> pendingMove_;
     std::optional<std::int64_t> finger_;  // the touch that is the pointer; further fingers are ignored
     int keepAwakeSeen_ = 0;
-    bool redraw_ = true;  // the window's pixels were lost or resized: all of the frame is shown again
+    bool reshow_ = false;  // what the window showed was lost: all of the frame is shown again
     std::uint64_t framesDrawn_ = 0;
     std::int64_t pixelsShown_ = 0;
     std::optional<Micros> closeAt_;

@@ -44,6 +44,23 @@ struct MixerSound::Mixer {
     }
 };
 
+namespace {
+
+constexpr int kFrequency = MIX_DEFAULT_FREQUENCY, kSamples = 1024;
+
+// Whether the default device opens as SDL_mixer will ask for it; it is closed again at once.
+bool deviceOpens() {
+    SDL_AudioSpec want{};
+    want.freq = kFrequency, want.format = MIX_DEFAULT_FORMAT, want.channels = 2, want.samples = kSamples;
+    SDL_AudioSpec got{};
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device == 0) return false;
+    SDL_CloseAudioDevice(device);
+    return true;
+}
+
+}  // namespace
+
 MixerSound::MixerSound(const Library& library, Log& log) : library_(library), log_(log) {
     for (const auto& entry : library.sounds) names_.insert(entry.first);
 }
@@ -51,17 +68,24 @@ MixerSound::MixerSound(const Library& library, Log& log) : library_(library), lo
 void MixerSound::open() {
     if (tried_) return;
     tried_ = true;
-    std::string problem;
-    mixer_ = Mixer::load(&problem);
-    if (!mixer_) {
-        log_.info("sound: no SDL_mixer (" + problem + "), playing silently");
-        return;
-    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_.info(std::string("sound: no audio (") + SDL_GetError() + "), playing silently");
         return;
     }
-    if (mixer_->openAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // SDL_mixer and its codec libraries (megabytes of memory) are loaded only when a device opens at all.
+    if (!deviceOpens()) {
+        log_.info(std::string("sound: no audio device (") + SDL_GetError() + "), playing silently");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    std::string problem;
+    mixer_ = Mixer::load(&problem);
+    if (!mixer_) {
+        log_.info("sound: no SDL_mixer (" + problem + "), playing silently");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    if (mixer_->openAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kSamples) != 0) {
         log_.info(std::string("sound: no audio device (") + Mix_GetError() + "), playing silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;

@@ -164,6 +164,18 @@ public:
     virtual std::shared_ptr<RewardedAd> createRewarded() = 0;
 };
 
+// [SECTION] content loaded on demand
+
+// Groups of the content library (a folder of the content each) that the game loads while it runs, a level's
+// content as the player enters it: a group stays in the library while a hold of it lives.
+class ContentGroups {
+public:
+    using Hold = std::shared_ptr<const void>;
+    virtual ~ContentGroups() = default;
+    // Loads the group unless it is in already; null when it cannot be had (the faults are logged).
+    virtual Hold hold(const std::string& group) = 0;
+};
+
 // Everything the game gets from its host, handed over by the composition root.
 struct Services {
     Lifecycle& lifecycle;
@@ -172,6 +184,7 @@ struct Services {
     Sound& sound;
     AdService& ads;
     class Store& store;
+    ContentGroups& content;
 };
 
 }  // namespace km

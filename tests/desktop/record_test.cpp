@@ -152,7 +152,8 @@ public:
     FakeSound sound;
     SimulatedAds::Settings adSettings;
     SimulatedAds ads{stage, adSettings};
-    Services services{lifecycle, network, browser, sound, ads, store};
+    FakeContent content;
+    Services services{lifecycle, network, browser, sound, ads, store, content};
     std::ostringstream recording;
     Recorder recorder;
     Game game;

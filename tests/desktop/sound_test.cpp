@@ -48,19 +48,30 @@ TEST(SoundTest, PlaysLibrarySoundsOnFreeChannelsAndStopAllHaltsThemAll) {
     EXPECT_EQ(log.warnings(), 1);
 }
 
+// No audio at all, and a driver that starts but whose device does not open (SDL_mixer is not loaded then).
 TEST(SoundTest, WithoutAnAudioDeviceTheGameIsSilentNotBroken) {
-    setenv("SDL_AUDIODRIVER", "km-no-such-driver", 1);
-    Log log;
-    Library library = withButtonSound();
-    MixerSound sound(library, log);
-    EXPECT_FALSE(sound.audible());
-    std::filesystem::remove(library.sounds["Button"]);
-    sound.play("Button");
-    sound.stopAll();
-    EXPECT_EQ(log.warnings(), 0);
-    // A name the library lacks is still a fault of the content, device or not.
-    sound.play("Buton");
-    EXPECT_EQ(log.warnings(), 1);
+    struct Case {
+        const char* driver;
+        const char* device;
+    };
+    for (Case c : {Case{"km-no-such-driver", nullptr}, Case{"alsa", "km-no-such-device"}}) {
+        SCOPED_TRACE(c.driver);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        if (c.device) setenv("AUDIODEV", c.device, 1);
+        Log log;
+        Library library = withButtonSound();
+        MixerSound sound(library, log);
+        EXPECT_FALSE(sound.audible());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        std::filesystem::remove(library.sounds["Button"]);
+        sound.play("Button");
+        sound.stopAll();
+        EXPECT_EQ(log.warnings(), 0);
+        // A name the library lacks is still a fault of the content, device or not.
+        sound.play("Buton");
+        EXPECT_EQ(log.warnings(), 1);
+        unsetenv("AUDIODEV");
+    }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 

@@ -1,5 +1,6 @@
 // The content loader: the fixture library read into symbols, the behaviour that data drives on a stage,
-// every kind of bad content refused with its place, and where the game's content is found.
+// every kind of bad content refused with its place, groups of content loaded on demand, and where the
+// game's content is found.
 #include "platform/content/loader.hpp"
 
 #include <gmock/gmock.h>
@@ -587,6 +588,133 @@ TEST(LoaderFaults, AFileThatDoesNotParseHidesNoOtherFault) {
     EXPECT_THAT(r.faults,
                 ElementsAre(StartsWith("a.jsonc: invalid JSON"), StartsWith("b.jsonc: symbol B: frames: ")))
         << r.error;
+}
+
+// [SECTION] groups loaded on demand
+
+// The start's groups ("" and "shell") place the level's holder clip; the level's group waits to be held.
+void writeGroups(const TempFolder& folder) {
+    folder.write("fonts.jsonc", R"({ "fonts": { "regular": "none.ttf" } })");
+    folder.write("shell/main.jsonc", R"({ "symbols": {
+        "Dot": { "layers": [ { "shapes": [ { "rect": [0, 0, 1, 1], "fill": "#ff0000" } ] } ] },
+        "Holder": { "layers": [ { "name": "level", "symbol": "LevelClip" } ] } } })");
+    folder.write("level1/level.jsonc", R"({ "symbols": {
+        "LevelClip": { "layers": [ { "name": "room", "symbol": "Room" }, { "name": "dot", "symbol": "Dot" } ] } } })");
+    folder.write("level1/rooms/room.jsonc", R"({ "symbols": {
+        "Room": { "layers": [ { "name": "wall", "shapes": [ { "rect": [0, 0, 9, 9], "fill": "#00ff00" } ] } ] } } })");
+}
+
+TEST(ContentGroups, AGroupOnDemandJoinsTheLibraryWhileHeldAndWhatShowsItOutlivesItsRelease) {
+    TempFolder folder;
+    writeGroups(folder);
+    ContentLibrary content(folder.path(), {"level1"});
+    ASSERT_THAT(content.faults(), ElementsAre());
+    const Library& lib = content.library();
+    EXPECT_TRUE(lib.find("Holder") && lib.find("Dot") && lib.fonts.count("regular"));
+    EXPECT_FALSE(lib.find("LevelClip") || lib.find("Room") || lib.complete);
+    EXPECT_TRUE(content.loaded("shell") && !content.loaded("level1"));
+
+    Stage stage(lib);
+    std::vector<std::string> logged;
+    stage.log().setSink([&](LogLevel, const std::string& m) { logged.push_back(m); });
+    // Not loaded yet: the holder is made without its level, and that is no content error.
+    EXPECT_FALSE(stage.create("Holder")->child("level"));
+    EXPECT_EQ(stage.log().contentErrors(), 0);
+
+    std::uint64_t before = lib.generation;
+    ContentGroups::Hold first = content.hold("level1"), second = content.hold("level1");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(lib.find("LevelClip") && lib.find("Room") && lib.complete);
+    EXPECT_EQ(lib.generation, before + 1) << "held twice, loaded once";
+    ClipPtr holder = stage.create("Holder");
+    ClipPtr room = holder->child("level")->child("room");
+    ASSERT_TRUE(room && room->child("wall"));
+
+    first.reset();
+    EXPECT_TRUE(lib.find("Room")) << "still held once";
+    second.reset();
+    EXPECT_FALSE(lib.find("LevelClip") || lib.find("Room") || lib.complete);
+    EXPECT_EQ(lib.generation, before + 2);
+    // The clips made of it keep what they show (the sanitizers see any use of what was freed).
+    holder.reset();
+    EXPECT_EQ(room->symbol()->name, "Room");
+    EXPECT_EQ(room->child("wall")->shapes()->at(0).rect.w, 9);
+    // Held again, it is read again.
+    EXPECT_TRUE(content.hold("level1") && lib.generation == before + 3);
+    EXPECT_EQ(stage.log().contentErrors(), 0) << ::testing::PrintToString(logged);
+}
+
+struct BadGroup {
+    const char* what;
+    const char* file;  // in level1/
+    const char* text;
+    const char* fault;
+};
+
+const BadGroup kBadGroups[] = {
+    {"places a symbol of no group it may use", "a.jsonc",
+     R"({ "symbols": { "LevelClip": { "layers": [ { "symbol": "Elsewhere" } ] } } })",
+     "level1/a.jsonc: symbol LevelClip: layers[0].symbol: no file defines a symbol \"Elsewhere\""},
+    {"takes a name of the start's", "a.jsonc", R"({ "symbols": { "LevelClip": {}, "Dot": {} } })",
+     "level1/a.jsonc: symbol Dot: already defined in shell/main.jsonc"},
+    {"defines a font", "a.jsonc", R"({ "fonts": { "bold": "b.ttf" }, "symbols": { "LevelClip": {} } })",
+     "level1/a.jsonc: fonts: a group loaded on demand holds symbols only"},
+    {"defines a sound", "a.jsonc", R"({ "sounds": { "Ding": "d.wav" }, "symbols": { "LevelClip": {} } })",
+     "level1/a.jsonc: sounds: a group loaded on demand holds symbols only"},
+    {"contains itself through the start's", "a.jsonc",
+     R"({ "symbols": { "LevelClip": { "layers": [ { "symbol": "Holder" } ] } } })",
+     "level1/a.jsonc: symbol LevelClip: layers[0].symbol: LevelClip contains itself (LevelClip -> Holder"},
+    {"does not parse", "a.jsonc", R"({ "symbols": )", "level1/a.jsonc: invalid JSON"},
+};
+
+class ContentGroupRefused : public ::testing::TestWithParam<BadGroup> {};
+
+// A group on demand is checked as a whole when it is held: its faults are logged as content errors and it
+// stays out of the library; held again, it is tried again.
+TEST_P(ContentGroupRefused, WithItsFaultsLoggedAndTheLibraryLeftAsItWas) {
+    TempFolder folder;
+    writeGroups(folder);
+    fs::remove_all(folder.path() / "level1");
+    folder.write(std::string("level1/") + GetParam().file, GetParam().text);
+    ContentLibrary content(folder.path(), {"level1"});
+    ASSERT_THAT(content.faults(), ElementsAre());
+    Log log;
+    std::vector<std::string> errors;
+    log.setSink([&](LogLevel level, const std::string& m) {
+        if (level == LogLevel::ContentError) errors.push_back(m);
+    });
+    content.reportTo(&log);
+    std::uint64_t before = content.library().generation;
+    EXPECT_FALSE(content.hold("level1"));
+    EXPECT_THAT(errors, ElementsAre(StartsWith(GetParam().fault)));
+    EXPECT_FALSE(content.loaded("level1") || content.library().find("LevelClip"));
+    EXPECT_EQ(content.library().generation, before);
+    EXPECT_FALSE(content.hold("level1"));
+    EXPECT_EQ(errors.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfFault, ContentGroupRefused, ::testing::ValuesIn(kBadGroups),
+                         [](const ::testing::TestParamInfo<BadGroup>& param) {
+                             std::string name;
+                             for (char ch : std::string(param.param.what))
+                                 name += std::isalnum((unsigned char)ch) ? ch : '_';
+                             return name;
+                         });
+
+TEST(ContentGroups, TheStartListsEveryFaultOfItsGroupsAndAGroupThatIsNoneIsNotHeld) {
+    TempFolder folder;
+    writeGroups(folder);
+    folder.write("shell/bad.jsonc",
+                 R"({ "symbols": { "Bad": { "frames": 0, "layers": [ { "symbol": "Gone" } ] } } })");
+    ContentLibrary broken(folder.path(), {"level1"});
+    // "Gone" may be in the group not loaded: only the fault that is certain is listed.
+    EXPECT_THAT(broken.faults(), ElementsAre(StartsWith("shell/bad.jsonc: symbol Bad: frames: ")));
+
+    fs::remove(folder.path() / "shell/bad.jsonc");
+    ContentLibrary content(folder.path(), {"level1", "level9"});
+    ASSERT_THAT(content.faults(), ElementsAre());
+    EXPECT_TRUE(content.hold("shell") && content.hold(""));  // the start's: in already
+    EXPECT_FALSE(content.hold("level9") || content.hold("nowhere"));
 }
 
 // [SECTION] where the content is found

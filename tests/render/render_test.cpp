@@ -323,6 +323,37 @@ TEST_F(RenderTest, ShapesMadeByCodeAreDrawnAsTheyAreNow) {
     EXPECT_EQ(img.at(50, 10), 0xffff0000u);
 }
 
+// A group of the library that went may leave its memory to the next one: nothing the renderer made of shapes
+// (outlines, kept shadows, the last frame's items) is trusted across a change of the library's groups.
+// Here the next group takes the very same memory: the group's shapes change in place.
+TEST_F(RenderTest, NothingMadeOfTheShapesOfAGroupOutlivesAChangeOfTheGroups) {
+    auto group = std::make_shared<Library::Symbols>();
+    Shape disc = ellipse({10, 10, 40, 40}, 0xffffffff);
+    disc.shadow = Shadow{0, 6, 4, {0x000000ff, {}}};
+    Symbol room;
+    room.name = "Room";
+    room.layers.push_back(graphic({disc}));
+    (*group)["Room"] = room;
+    lib.groups["level"] = group;
+    scene({});
+    start();
+    stage->root().addChild(stage->create("Room", "room"));
+    Image shown;
+    shown.width = 120, shown.height = 90;
+    for (int i = 0; i < 3; ++i) renderer->update(stage->root(), shown, Matrix{}, kBackground);  // all kept
+
+    Shape& now = (*group)["Room"].layers[0].shapes[0];
+    now.rect = {60, 20, 50, 30};
+    ++lib.generation;
+    renderer->update(stage->root(), shown, Matrix{}, kBackground);
+    Image whole;
+    whole.width = shown.width, whole.height = shown.height;
+    Renderer(lib).draw(stage->root(), whole, Matrix{}, kBackground);
+    EXPECT_EQ(shown.pixels, whole.pixels);
+    EXPECT_EQ(shown.at(30, 30), kBackgroundArgb);
+    EXPECT_EQ(shown.at(85, 35), 0xffffffffu);
+}
+
 // [SECTION] the tree: visibility, masks, transforms
 
 TEST_F(RenderTest, InvisibleClipsAndTheirChildrenAreNotDrawn) {

@@ -1,6 +1,8 @@
 // The game's screens drawn as the desktop program draws them, only what changed since the last frame, are
 // the same picture, pixel for pixel, as a full redraw: every frame of the loader's animation, of close-ups
-// opening, closing and playing their animations, and of the busiest screens.
+// opening, closing and playing their animations, of the busiest screens, and of levels left and entered
+// (their content let go and loaded again, maybe where the last was).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,13 +20,11 @@
 namespace km {
 namespace {
 
-const Library& library() {
-    static const Library lib = [] {
-        LoadResult r = loadLibrary(std::filesystem::path(KM_SOURCE_CONTENT_DIR));
-        EXPECT_TRUE(r.library) << r.error;
-        return r.library ? std::move(*r.library) : Library{};
-    }();
-    return lib;
+// As the game loads it: a level's content comes as the level is entered and goes as it is left.
+ContentLibrary& content() {
+    static ContentLibrary groups(KM_SOURCE_CONTENT_DIR, levelContentGroups());
+    EXPECT_THAT(groups.faults(), ::testing::ElementsAre());
+    return groups;
 }
 
 constexpr const char* kToRoom1 = R"(
@@ -54,8 +54,8 @@ TEST_P(RedrawTest, OnlyWhatChangedIsTheSamePictureAsAFullRedraw) {
     auto parsed = scenario::parseScript(GetParam().script, GetParam().name);
     ASSERT_TRUE(parsed.script) << parsed.error.line << ": " << parsed.error.message;
     std::ostringstream out;
-    scenario::Session session(library(), scenario::shellStarter(gameLevels()), std::nullopt, out, false);
-    Renderer incremental(library()), full(library());
+    scenario::Session session(content(), scenario::shellStarter(gameLevels()), std::nullopt, out, false);
+    Renderer incremental(content().library()), full(content().library());
     Image shown, whole;
     shown.width = whole.width = 720, shown.height = whole.height = 405;
     Matrix toImage = designToImage(shown.width, shown.height);
@@ -119,6 +119,26 @@ tap @level.RightBtn
 wait 300
 tap @room.m20
 wait 1200
+)"},
+        // Level 1 left through the home dialog and entered again, then level 2 after its unlock.
+        Case{"levels-left-and-entered", std::string(kToRoom1) + R"(
+tap @level.RightBtn
+wait 300
+tap @level.HOME_BTN
+tap @level.HomeMc.hmeYesBtn
+tap L1
+until Loadpan_mc.label = a1 within 3000
+tap @level.Play_level
+wait 300
+tap @level.HOME_BTN
+tap @level.HomeMc.hmeYesBtn
+tap L2
+tap level_ad.levelYes
+wait 1000
+tap L2
+until Loadpan_mc.label = a1 within 3000
+tap @level.Play_level
+wait 300
 )"}),
     [](const ::testing::TestParamInfo<Case>& c) {
         std::string n = c.param.name;

@@ -1,5 +1,6 @@
 // The screen flow: start-up and the loader, the pages, the level select with its unlock dialog, the game
 // screen and the level controllers it creates and drops.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "km_settings.hpp"
@@ -7,6 +8,8 @@
 
 namespace km::test {
 namespace {
+
+using ::testing::ElementsAre;
 
 class StartUp : public ShellTest, public ::testing::WithParamInterface<SimulatedAds::Mode> {};
 
@@ -147,6 +150,24 @@ TEST_F(ShellTest, TheGameScreenCreatesTheControllerOfTheChosenLevelOnItsClip) {
     EXPECT_FALSE(shell.gateOpen()) << "the curtain covers the level while it sets up";
     until([&] { return label("Loadpan_mc") == "a1"; }, "the curtain to open");
     EXPECT_TRUE(shell.gateOpen());
+}
+
+// The level's content is there before the game screen's holder makes the level's clip, and goes with the
+// level's clips when the level is left; entering it again holds it again.
+TEST_F(ShellTest, ALevelsContentIsHeldFromBeforeItsClipIsMadeUntilTheLevelIsLeft) {
+    start(Mode::NoFill);
+    toLevelSelect();
+    enterLevel(2);
+    EXPECT_THAT(levels.calls, ElementsAre("2 content held on a4", "2 made"));
+    until([&] { return shell.gateOpen(); }, "the curtain to open");
+    stage.dispatch("home yes", [&] { shell.leaveLevel(2); });
+    wait(1);
+    EXPECT_THAT(levels.calls,
+                ElementsAre("2 content held on a4", "2 made", "2 retire", "2 content let go", "2 destroyed"));
+    EXPECT_FALSE(shell.GAME_MC_SUB || shell.GAME_MC_SUB_LEVEL2) << "the level's clips are let go";
+    levels.calls.clear();
+    enterLevel(1);
+    EXPECT_THAT(levels.calls, ElementsAre("1 content held on a4", "1 made"));
 }
 
 TEST_F(ShellTest, TheHintOpensTheWalkthroughOfTheCurrentLevel) {

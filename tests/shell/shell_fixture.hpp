@@ -118,12 +118,26 @@ protected:
     // A content error the test provokes on purpose.
     void expectContentError(const std::string& part) { contentErrors.expect(part); }
 
+    // The levels note when they are made and when their content is held (and on which screen) and let go.
+    LevelFactory recordingLevels() {
+        auto make = [this](MainClass&, int n, ClipPtr) {
+            levels.calls.push_back(std::to_string(n) + " made");
+            return std::make_unique<RecordingLevel>(n, levels);
+        };
+        auto content = [this](MainClass&, int n) -> ContentGroups::Hold {
+            levels.calls.push_back(std::to_string(n) + " content held on " + screen());
+            return {new int(n), [this](const int* held) {
+                        levels.calls.push_back(std::to_string(*held) + " content let go");
+                        delete held;
+                    }};
+        };
+        return LevelFactory(make, content);
+    }
+
     ContentErrors contentErrors;
     MemoryStore::Device saves;
     LevelCalls levels;
-    GameApp app{gameLibrary(), saves,
-                [this](MainClass&, int n, ClipPtr) { return std::make_unique<RecordingLevel>(n, levels); },
-                contentErrors};
+    GameApp app{gameLibrary(), saves, recordingLevels(), contentErrors};
     Stage& stage = app.stage;
     Lifecycle& lifecycle = app.lifecycle;
     FakeNetwork& network = app.network;

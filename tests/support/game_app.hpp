@@ -71,7 +71,8 @@ struct GameApp {
     FakeNetwork network;
     FakeBrowser browser;
     FakeSound sound;
-    Services services{lifecycle, network, browser, sound, ads, store};
+    FakeContent content;
+    Services services{lifecycle, network, browser, sound, ads, store, content};
     Game game;
     MainClass& shell = game.shell();
 };

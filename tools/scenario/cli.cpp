@@ -180,23 +180,26 @@ int runScenarios(int argc, const char* const* argv, const GameStarter& game, std
     }
     if (syntaxErrors) return 2;
 
-    LoadResult loaded;
+    std::optional<ContentLibrary> content;
     if (!library) {
-        fs::path content = options->content ? *options->content : findContentDir(executablePath(argv[0]));
-        loaded = loadLibrary(content);
-        if (!loaded.library) {
-            err << "kestrelmoor-scenario: cannot load the content in " << content.string() << ":\n";
-            for (auto& fault : loaded.faults) err << "  " << fault << "\n";
+        fs::path folder = options->content ? *options->content : findContentDir(executablePath(argv[0]));
+        // The monkey's sessions are made of a library: its content is loaded whole.
+        bool whole = options->fixture || options->monkey;
+        content.emplace(folder, whole ? std::set<std::string>{} : extras.onDemand);
+        if (!content->faults().empty()) {
+            err << "kestrelmoor-scenario: cannot load the content in " << folder.string() << ":\n";
+            for (auto& fault : content->faults()) err << "  " << fault << "\n";
             return 2;
         }
-        library = &*loaded.library;
     }
     GameStarter starter = options->fixture ? fixtureStarter() : game;
+    if (content) library = &content->library();
     if (options->monkey) return extras.monkey(*library, starter, *options->monkey, out, err);
 
     int passed = 0, failed = 0;
     for (const Script& script : scripts) {
-        Session session(*library, starter, options->store, out, options->trace);
+        Session session = content ? Session(*content, starter, options->store, out, options->trace)
+                                  : Session(*library, starter, options->store, out, options->trace);
         std::unique_ptr<Watch> checks = options->check ? extras.checks() : nullptr;
         session.setWatch(checks.get());
         Outcome outcome = session.run(script);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <string>
 
 #include "tools/scenario/game.hpp"
 #include "tools/scenario/watch.hpp"
@@ -28,12 +30,16 @@ struct Extras {
     std::function<int(const Library&, const GameStarter&, const MonkeyRun&, std::ostream& out,
                       std::ostream& err)>
         monkey;
+    // The content's groups loaded as the game asks for them (as the game's program does), not at the start;
+    // all are loaded at once with --fixture or --monkey.
+    std::set<std::string> onDemand;
 };
 
 // Runs the scenario files named on the command line and prints `PASS file` or `FAIL file:line: message`
 // for each, then `N passed, M failed`. Returns 0 when all pass, 1 when any fails, 2 on a usage or syntax
 // error (nothing runs then). `game` is started unless --fixture asks for the content alone. A runner variant
-// may hand over its own library; otherwise the content is loaded from --content or the game's folder.
+// may hand over its own library; otherwise the content is loaded from --content or the game's folder, the
+// groups of `extras.onDemand` as the game asks for them.
 int runScenarios(int argc, const char* const* argv, const GameStarter& game, std::ostream& out,
                  std::ostream& err, const Library* library = nullptr, const Extras& extras = {});
 

@@ -17,7 +17,8 @@ GameStarter defaultStarter() {
 }  // namespace km::scenario
 
 int main(int argc, char** argv) {
-    km::scenario::Extras extras{[] { return std::make_unique<km::play::GameChecks>(); }, km::play::runMonkey};
+    km::scenario::Extras extras{[] { return std::make_unique<km::play::GameChecks>(); }, km::play::runMonkey,
+                                km::levelContentGroups()};
     return km::scenario::runScenarios(argc, argv, km::scenario::defaultStarter(), std::cout, std::cerr,
                                       nullptr, extras);
 }

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/services/ads_simulated.hpp"
 #include "platform/display/geometry.hpp"
+#include "platform/services/ads_simulated.hpp"
 #include "platform/services/services.hpp"
 
 namespace km::scenario {

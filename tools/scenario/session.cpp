@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "platform/content/loader.hpp"
 #include "platform/display/log.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/services/file_store.hpp"
@@ -22,10 +23,11 @@ std::string milliseconds(double ms) {
 // stage last.
 struct Session::App {
     explicit App(Session& s)
-        : stage(s.library_, kFps),
+        : groups(s.groups_),
+          stage(s.library_, kFps),
           store(s.makeStore(stage.log())),
           ads(stage, s.adSettings_),
-          services{lifecycle, s.network_, s.browser_, s.sound_, ads, *store},
+          services{lifecycle, s.network_, s.browser_, s.sound_, ads, *store, s.content()},
           world{stage, services, s.network_, s.browser_, s.sound_, ads, lifecycle, *store} {
         // Content errors fail the command; with --trace, debug lines join the trace in the order they came.
         stage.log().setSink([&s, this](LogLevel level, const std::string& message) {
@@ -43,8 +45,13 @@ struct Session::App {
                 s.out_ << "trace " << std::llround(stage.nowMs()) << " ms " << name << "\n";
             });
         }
+        if (groups) groups->reportTo(&stage.log());
+    }
+    ~App() {
+        if (groups) groups->reportTo(nullptr);
     }
 
+    ContentLibrary* groups;
     Stage stage;
     Lifecycle lifecycle{stage};
     std::unique_ptr<Store> store;
@@ -61,6 +68,17 @@ Session::Session(const Library& library, GameStarter starter,
       storeFolder_(std::move(storeFolder)),
       out_(out),
       trace_(trace) {}
+
+Session::Session(ContentLibrary& content, GameStarter starter,
+                 std::optional<std::filesystem::path> storeFolder, std::ostream& out, bool trace)
+    : Session(content.library(), std::move(starter), std::move(storeFolder), out, trace) {
+    groups_ = &content;
+}
+
+ContentGroups& Session::content() {
+    if (groups_) return *groups_;
+    return loadedWhole_;
+}
 
 Session::~Session() = default;
 

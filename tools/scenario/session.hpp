@@ -23,6 +23,7 @@
 #include "tools/scenario/watch.hpp"
 
 namespace km {
+class ContentLibrary;
 class Renderer;
 class Log;
 class Store;
@@ -45,6 +46,10 @@ public:
     // `out` takes prints and, with `trace`, the name of every label script as it runs.
     // Without a store folder, the records live in memory for as long as the session.
     Session(const Library& library, GameStarter starter, std::optional<std::filesystem::path> storeFolder,
+            std::ostream& out, bool trace);
+    // The same with content whose groups are loaded as the game asks for them; a fault of one fails the
+    // command that loaded it, as a content error.
+    Session(ContentLibrary& content, GameStarter starter, std::optional<std::filesystem::path> storeFolder,
             std::ostream& out, bool trace);
     ~Session();
     Session(const Session&) = delete;
@@ -81,6 +86,7 @@ private:
     struct App;
 
     void startApp();
+    ContentGroups& content();
     std::optional<std::string> startGame();
     std::optional<Outcome> judge(int line, const std::function<std::optional<std::string>()>& fn);
     void setUpDevice(const DeviceSetup& device);
@@ -99,6 +105,8 @@ private:
     void report(const std::function<void()>& fn);
 
     const Library& library_;
+    ContentLibrary* groups_ = nullptr;  // null: the library holds every group
+    FakeContent loadedWhole_;
     std::unique_ptr<Renderer> renderer_;  // made at the first shot
     std::unique_ptr<Image> shotImage_;    // the last shot: the next one draws only what changed since
     GameStarter starter_;

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
         std::cerr << "kestrelmoor-fixture-scenario: " << error << "\n";
         return 2;
     }
-    km::scenario::Extras extras{[] { return std::make_unique<km::play::GameChecks>(); }, km::play::runMonkey};
+    km::scenario::Extras extras{
+        [] { return std::make_unique<km::play::GameChecks>(); }, km::play::runMonkey, {}};
     return km::scenario::runScenarios(argc, argv, km::scenario::shellStarter(km::test::makeFixtureLevel),
                                       std::cout, std::cerr, &library, extras);
 }
