@@ -223,6 +223,12 @@ void blendOpaque(std::uint32_t* dst, std::uint32_t colour, int count, const std:
     }
 }
 
+using Ramp = std::array<std::uint32_t, 256>;
+
+inline std::size_t rampIndex(float t) {
+    return std::size_t(std::clamp(t, 0.0f, 255.0f) + 0.5f);
+}
+
 #if defined(__SSE2__)
 // Four pixels at a time, with the very arithmetic of scalePixel and over (every channel in a 16-bit lane, the
 // same rounding), so that the picture is the same pixel for pixel.
@@ -278,17 +284,45 @@ inline __m128 step4(float& u, float du) {
     for (float& l : lanes) l = u, u += du;
     return _mm_load_ps(lanes);
 }
-#endif
 
-// The pixels one at a time go on where four at a time stopped, before the end of the row.
+// The rows four pixels at a time, as far as whole groups of four go: they return where the pixels one at a
+// time go on.
 int translucentRow4(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov) {
     int i = 0;
-#if defined(__SSE2__)
     for (const __m128i src = _mm_set1_epi32(int(colour)); i + 4 <= count; i += 4)
         blend4(dst + i, src, cov + i, false);
-#endif
     return i;
 }
+
+int linearRow4(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int count, const std::uint8_t* cov,
+               bool opaque) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) blend4(dst + i, ramp4(ramp, step4(u, du)), cov + i, opaque);
+    return i;
+}
+
+int radialRow4(std::uint32_t* dst, const Ramp& ramp, float& u, float du, float& v, float dv, int count,
+               const std::uint8_t* cov, bool opaque) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128 u4 = step4(u, du), v4 = step4(v, dv);
+        __m128 t = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u4, u4), _mm_mul_ps(v4, v4)));
+        blend4(dst + i, ramp4(ramp, t), cov + i, opaque);
+    }
+    return i;
+}
+#else
+// Without SSE2 every pixel is blended one at a time.
+int translucentRow4(auto&&...) {
+    return 0;
+}
+int linearRow4(auto&&...) {
+    return 0;
+}
+int radialRow4(auto&&...) {
+    return 0;
+}
+#endif
 
 void blendTranslucent(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov,
                       bool fourAtATime) {
@@ -296,39 +330,11 @@ void blendTranslucent(std::uint32_t* dst, std::uint32_t colour, int count, const
         blendPixel<false>(dst[i], colour, cov[i]);
 }
 
-using Ramp = std::array<std::uint32_t, 256>;
-
-inline std::size_t rampIndex(float t) {
-    return std::size_t(std::clamp(t, 0.0f, 255.0f) + 0.5f);
-}
-
-int linearRow4(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int count, const std::uint8_t* cov,
-               bool opaque) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4) blend4(dst + i, ramp4(ramp, step4(u, du)), cov + i, opaque);
-#endif
-    return i;
-}
-
 template <bool Opaque>
 void linearRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int count, const std::uint8_t* cov,
                bool fourAtATime) {
     int i = fourAtATime ? linearRow4(dst, ramp, u, du, count, cov, Opaque) : 0;
     for (; i < count; ++i, u += du) blendPixel<Opaque>(dst[i], ramp[rampIndex(u)], cov[i]);
-}
-
-int radialRow4(std::uint32_t* dst, const Ramp& ramp, float& u, float du, float& v, float dv, int count,
-               const std::uint8_t* cov, bool opaque) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4) {
-        __m128 u4 = step4(u, du), v4 = step4(v, dv);
-        __m128 t = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u4, u4), _mm_mul_ps(v4, v4)));
-        blend4(dst + i, ramp4(ramp, t), cov + i, opaque);
-    }
-#endif
-    return i;
 }
 
 template <bool Opaque>
