@@ -269,7 +269,7 @@ inline void blend4(std::uint32_t* dst, __m128i src, const std::uint8_t* cov, boo
 
 // Four ramp colours at the parameters t, indexed as rampIndex does (min before max, so that not even a NaN
 // leaves the ramp).
-inline __m128i ramp4(const std::array<std::uint32_t, 256>& ramp, __m128 t) {
+inline __m128i ramp4(const Ramp& ramp, __m128 t) {
     t = _mm_max_ps(_mm_min_ps(t, _mm_set1_ps(255.0f)), _mm_setzero_ps());
     alignas(16) std::int32_t k[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvttps_epi32(_mm_add_ps(t, _mm_set1_ps(0.5f))));
@@ -279,10 +279,11 @@ inline __m128i ramp4(const std::array<std::uint32_t, 256>& ramp, __m128 t) {
 
 // The next four values of a parameter stepped pixel by pixel: the additions one after the other, as the
 // pixels one at a time make them (u + 2 du is not u + du + du in floats).
+// Put together in registers: four stores read back as one would wait for the stores to reach the cache.
 inline __m128 step4(float& u, float du) {
-    alignas(16) float lanes[4];
-    for (float& l : lanes) l = u, u += du;
-    return _mm_load_ps(lanes);
+    float u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du;
+    u = u3 + du;
+    return _mm_setr_ps(u0, u1, u2, u3);
 }
 
 // The rows four pixels at a time, as far as whole groups of four go: they return where the pixels one at a
