@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace km::render {
 
 // [SECTION] boxes and canvases
@@ -219,25 +223,126 @@ void blendOpaque(std::uint32_t* dst, std::uint32_t colour, int count, const std:
     }
 }
 
-void blendTranslucent(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov) {
-    for (int i = 0; i < count; ++i) blendPixel<false>(dst[i], colour, cov[i]);
-}
-
 using Ramp = std::array<std::uint32_t, 256>;
 
 inline std::size_t rampIndex(float t) {
     return std::size_t(std::clamp(t, 0.0f, 255.0f) + 0.5f);
 }
 
+#if defined(__SSE2__)
+// Four pixels at a time, with the very arithmetic of scalePixel and over (every channel in a 16-bit lane, the
+// same rounding), so that the picture is the same pixel for pixel.
+
+// Eight channels (two pixels) times their factors / 255, rounded as scalePixel rounds.
+inline __m128i scaleChannels(__m128i x, __m128i f) {
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(0x80));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Four pixels, each times its own factor (0..255 in its 32-bit lane).
+inline __m128i scale4(__m128i p, __m128i f) {
+    f = _mm_or_si128(f, _mm_slli_epi32(f, 16));  // the factor in both 16-bit halves of its lane
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lo = scaleChannels(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi32(f, f));
+    __m128i hi = scaleChannels(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi32(f, f));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Whole 32-bit additions, as over adds, so that even a channel above its alpha carries the same way.
+inline __m128i over4(__m128i src, __m128i dst) {
+    return _mm_add_epi32(src, scale4(dst, _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(src, 24))));
+}
+
+// Four colours of a paint over four pixels by their coverage: the same as blendPixel on each.
+inline void blend4(std::uint32_t* dst, __m128i src, const std::uint8_t* cov, bool opaque) {
+    std::uint32_t c;
+    std::memcpy(&c, cov, 4);
+    if (c == 0) return;
+    auto* at = reinterpret_cast<__m128i*>(dst);
+    if (c == ~0u && opaque) return _mm_storeu_si128(at, src);
+    if (c != ~0u) {  // full coverage leaves the colours as they are
+        const __m128i zero = _mm_setzero_si128();
+        src = scale4(src, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero));
+    }
+    _mm_storeu_si128(at, over4(src, _mm_loadu_si128(at)));
+}
+
+// Four ramp colours at the parameters t, indexed as rampIndex does (min before max, so that not even a NaN
+// leaves the ramp).
+inline __m128i ramp4(const Ramp& ramp, __m128 t) {
+    t = _mm_max_ps(_mm_min_ps(t, _mm_set1_ps(255.0f)), _mm_setzero_ps());
+    alignas(16) std::int32_t k[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvttps_epi32(_mm_add_ps(t, _mm_set1_ps(0.5f))));
+    return _mm_setr_epi32(int(ramp[std::size_t(k[0])]), int(ramp[std::size_t(k[1])]),
+                          int(ramp[std::size_t(k[2])]), int(ramp[std::size_t(k[3])]));
+}
+
+// The next four values of a parameter stepped pixel by pixel: the additions one after the other, as the
+// pixels one at a time make them (u + 2 du is not u + du + du in floats).
+// Put together in registers: four stores read back as one would wait for the stores to reach the cache.
+inline __m128 step4(float& u, float du) {
+    float u0 = u, u1 = u0 + du, u2 = u1 + du, u3 = u2 + du;
+    u = u3 + du;
+    return _mm_setr_ps(u0, u1, u2, u3);
+}
+
+// The rows four pixels at a time, as far as whole groups of four go: they return where the pixels one at a
+// time go on.
+int translucentRow4(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov) {
+    int i = 0;
+    for (const __m128i src = _mm_set1_epi32(int(colour)); i + 4 <= count; i += 4)
+        blend4(dst + i, src, cov + i, false);
+    return i;
+}
+
+int linearRow4(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int count, const std::uint8_t* cov,
+               bool opaque) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) blend4(dst + i, ramp4(ramp, step4(u, du)), cov + i, opaque);
+    return i;
+}
+
+int radialRow4(std::uint32_t* dst, const Ramp& ramp, float& u, float du, float& v, float dv, int count,
+               const std::uint8_t* cov, bool opaque) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m128 u4 = step4(u, du), v4 = step4(v, dv);
+        __m128 t = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u4, u4), _mm_mul_ps(v4, v4)));
+        blend4(dst + i, ramp4(ramp, t), cov + i, opaque);
+    }
+    return i;
+}
+#else
+// Without SSE2 every pixel is blended one at a time.
+int translucentRow4(auto&&...) {
+    return 0;
+}
+int linearRow4(auto&&...) {
+    return 0;
+}
+int radialRow4(auto&&...) {
+    return 0;
+}
+#endif
+
+void blendTranslucent(std::uint32_t* dst, std::uint32_t colour, int count, const std::uint8_t* cov,
+                      bool fourAtATime) {
+    for (int i = fourAtATime ? translucentRow4(dst, colour, count, cov) : 0; i < count; ++i)
+        blendPixel<false>(dst[i], colour, cov[i]);
+}
+
 template <bool Opaque>
-void linearRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int count, const std::uint8_t* cov) {
-    for (int i = 0; i < count; ++i, u += du) blendPixel<Opaque>(dst[i], ramp[rampIndex(u)], cov[i]);
+void linearRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, int count, const std::uint8_t* cov,
+               bool fourAtATime) {
+    int i = fourAtATime ? linearRow4(dst, ramp, u, du, count, cov, Opaque) : 0;
+    for (; i < count; ++i, u += du) blendPixel<Opaque>(dst[i], ramp[rampIndex(u)], cov[i]);
 }
 
 template <bool Opaque>
 void radialRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, float& v, float dv, int count,
-               const std::uint8_t* cov) {
-    for (int i = 0; i < count; ++i, u += du, v += dv) {
+               const std::uint8_t* cov, bool fourAtATime) {
+    int i = fourAtATime ? radialRow4(dst, ramp, u, du, v, dv, count, cov, Opaque) : 0;
+    for (; i < count; ++i, u += du, v += dv) {
         std::uint8_t c = cov[i];
         if (!c) continue;
         std::uint32_t src = ramp[rampIndex(std::sqrt(u * u + v * v))];
@@ -250,18 +355,12 @@ void radialRow(std::uint32_t* dst, const Ramp& ramp, float& u, float du, float& 
     }
 }
 
-}  // namespace
-
-void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov) {
-    blendRow(canvas, paint, y, x, count, cov, x, count);
-}
-
-void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
-              int rowCount, GradientCursor* cursor) {
+void paintRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
+              int rowCount, GradientCursor* cursor, bool fourAtATime) {
     std::uint32_t* dst = canvas.row(y) + x;
     auto solid = [&](std::uint32_t colour) {
         if (colour >> 24 == 255) return blendOpaque(dst, colour, count, cov);
-        if (colour) blendTranslucent(dst, colour, count, cov);
+        if (colour) blendTranslucent(dst, colour, count, cov, fourAtATime);
     };
     if (paint.kind == Paint::Kind::Solid) return solid(paint.colour);
     // The gradient parameter in ramp steps, stepping along the row.
@@ -277,19 +376,35 @@ void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const
     if (paint.kind == Paint::Kind::Linear) {
         for (int i = from; i < x; ++i) u += du;
         if (paint.opaque) {
-            linearRow<true>(dst, paint.ramp, u, du, count, cov);
+            linearRow<true>(dst, paint.ramp, u, du, count, cov, fourAtATime);
         } else {
-            linearRow<false>(dst, paint.ramp, u, du, count, cov);
+            linearRow<false>(dst, paint.ramp, u, du, count, cov, fourAtATime);
         }
     } else {
         for (int i = from; i < x; ++i) u += du, v += dv;
         if (paint.opaque) {
-            radialRow<true>(dst, paint.ramp, u, du, v, dv, count, cov);
+            radialRow<true>(dst, paint.ramp, u, du, v, dv, count, cov, fourAtATime);
         } else {
-            radialRow<false>(dst, paint.ramp, u, du, v, dv, count, cov);
+            radialRow<false>(dst, paint.ramp, u, du, v, dv, count, cov, fourAtATime);
         }
     }
     if (cursor) *cursor = {y, x + count, u, v};
+}
+
+}  // namespace
+
+void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov) {
+    blendRow(canvas, paint, y, x, count, cov, x, count);
+}
+
+void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
+              int rowCount, GradientCursor* cursor) {
+    paintRow(canvas, paint, y, x, count, cov, rowX, rowCount, cursor, true);
+}
+
+void blendRowOneAtATime(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov,
+                        int rowX, int rowCount, GradientCursor* cursor) {
+    paintRow(canvas, paint, y, x, count, cov, rowX, rowCount, cursor, false);
 }
 
 void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box) {

@@ -249,6 +249,10 @@ struct GradientCursor {
 // painted.
 void blendRow(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov, int rowX,
               int rowCount, GradientCursor* cursor = nullptr);
+// The same one pixel at a time, as where SSE2 is missing (where blendRow is this): blendRow blends four
+// pixels at a time with the same arithmetic, and must give the same picture.
+void blendRowOneAtATime(Canvas& canvas, const Paint& paint, int y, int x, int count, const std::uint8_t* cov,
+                        int rowX, int rowCount, GradientCursor* cursor = nullptr);
 // Composites a premultiplied layer over a canvas, times `alpha` (0..255), inside `box`.
 void blendLayer(Canvas& canvas, const Canvas& layer, std::uint32_t alpha, const IntRect& box);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/display/stage.hpp"
+#include "platform/render/raster.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/render/text.hpp"
 #include "tests/platform/library_builder.hpp"
@@ -792,6 +793,67 @@ TEST_F(RenderTest, DrawingOnlyWhatChangedGivesTheFullPicture) {
         whole.width = shown.width, whole.height = shown.height;
         Renderer(lib).draw(stage->root(), whole, m, kBackground);
         ASSERT_EQ(shown.pixels, whole.pixels);
+    }
+}
+
+// Rows blended four pixels at a time are the rows blended one at a time, pixel for pixel: every kind of
+// paint, opaque and translucent, over no, full, partial and mixed coverage, for every length up to three
+// groups of four, a row painted in two parts (the second going on from where the first stopped) over a canvas
+// of different colours.
+TEST(RasterRows, FourPixelsAtATimeGiveTheSameRowAsOneAtATime) {
+    using namespace render;
+    constexpr int kWidth = 40, kY = 5;
+    const Matrix toGradient{0.041, 0.013, -0.011,
+                            0.037, -0.62, -0.2};  // turned, and past both ends of the ramp
+    const std::vector<GradientStopRgba> opaque{{0, 0xf4a261ff}, {0.5, 0x2a9d8fff}, {1, 0x264653ff}};
+    const std::vector<GradientStopRgba> translucent{{0, 0xffffff00}, {0.4, 0x1d355780}, {1, 0x000000e0}};
+    const std::pair<const char*, Paint> paints[] = {
+        {"solid opaque", Paint::solid(0xff336699)},
+        {"solid translucent", Paint::solid(premultiply(0x9b222680, 1))},
+        {"linear opaque", Paint::gradient(Paint::Kind::Linear, toGradient, opaque, 1)},
+        {"linear translucent", Paint::gradient(Paint::Kind::Linear, toGradient, translucent, 1)},
+        {"radial opaque", Paint::gradient(Paint::Kind::Radial, toGradient, opaque, 1)},
+        {"radial translucent", Paint::gradient(Paint::Kind::Radial, toGradient, translucent, 0.8)},
+    };
+    ASSERT_TRUE(paints[4].second.opaque);
+    ASSERT_FALSE(paints[5].second.opaque);
+    const std::uint8_t mixed[] = {0, 0, 0, 0, 255, 255, 255, 255, 0, 255, 17, 128, 255, 255, 255, 1, 254, 0};
+    const std::pair<const char*, std::function<std::uint8_t(int)>> patterns[] = {
+        {"none", [](int) { return 0; }},
+        {"full", [](int) { return 255; }},
+        {"partial", [](int i) { return std::uint8_t((i * 53 + 7) % 254 + 1); }},
+        {"mixed", [&](int i) { return mixed[std::size_t(i) % std::size(mixed)]; }},
+    };
+    // Premultiplied pixels of every alpha, no channel above it.
+    std::vector<std::uint32_t> below(kWidth);
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (std::uint32_t& p : below) {
+        std::uint32_t a = next() % 256, r = next() % (a + 1), g = next() % (a + 1), b = next() % (a + 1);
+        p = a << 24 | r << 16 | g << 8 | b;
+    }
+    for (const auto& [paintName, paint] : paints) {
+        for (const auto& [patternName, pattern] : patterns) {
+            std::vector<std::uint8_t> cov(kWidth);
+            for (int i = 0; i < kWidth; ++i) cov[std::size_t(i)] = pattern(i);
+            for (int n = 1; n <= 13; ++n) {
+                auto paintIn = [&](auto blend) {
+                    std::vector<std::uint32_t> px = below;
+                    Canvas canvas{{0, kY, kWidth, kY + 1}, px.data()};
+                    GradientCursor cursor;
+                    // From the second pixel, then after a gap of two to the end of the row.
+                    blend(canvas, paint, kY, 1, n, &cov[1], 0, kWidth, &cursor);
+                    blend(canvas, paint, kY, n + 3, kWidth - n - 3, &cov[std::size_t(n + 3)], 0, kWidth,
+                          &cursor);
+                    return px;
+                };
+                auto four = paintIn([](auto&&... a) { blendRow(a...); });
+                auto one = paintIn([](auto&&... a) { blendRowOneAtATime(a...); });
+                EXPECT_EQ(four, one) << paintName << ", " << patternName << " coverage, first part " << n;
+                EXPECT_EQ(one == below, patternName == std::string("none"))
+                    << paintName << ", " << patternName;
+            }
+        }
     }
 }
 
