@@ -18,6 +18,7 @@
 #include "platform/render/renderer.hpp"
 #include "tools/scenario/session.hpp"
 #include "tools/scenario/shell_game.hpp"
+#include "tools/scenario/ways.hpp"
 
 namespace km {
 namespace {
@@ -31,27 +32,16 @@ const Library& library() {
     return lib;
 }
 
-constexpr const char* kToLevelSelect = R"(
-until main.label = a2 within 5000
-close-ad
-tap play_btn
-tap next_btns
-)";
-
-constexpr const char* kToRoom1 = R"(
-tap L1
-until Loadpan_mc.label = a1 within 3000
-tap @level.Play_level
-)";
+const std::string kToRoom1 = scenario::wayToLevel1() + "tap @level.Play_level\n";
 
 // The scenes, each a script from the start of the app.
 const std::map<std::string, std::string>& scenes() {
     static const std::map<std::string, std::string> s = {
         {"start", ""},
         {"loader", "wait 990\n"},
-        {"level-select", kToLevelSelect},
-        {"room1", std::string(kToLevelSelect) + kToRoom1},
-        {"cupboard", std::string(kToLevelSelect) + kToRoom1 + R"(
+        {"level-select", scenario::wayToLevelSelect()},
+        {"room1", kToRoom1},
+        {"cupboard", kToRoom1 + R"(
 tap @room.m6
 tap @room.m6.m6_1.clickmc
 until @room.m6.m6_1.label = a3 within 1000
@@ -61,11 +51,11 @@ tap @room.m6.m6_1.c3
 tap @room.m6.m6_1.c4
 until @room.m6.m6_1.label = a5 within 1000
 )"},
-        {"switchboard", std::string(kToLevelSelect) + kToRoom1 + R"(
+        {"switchboard", kToRoom1 + R"(
 tap @level.RightBtn
 tap @room.m20
 )"},
-        {"automaton", std::string(kToLevelSelect) + kToRoom1 + "tap @room.m9\n"},
+        {"automaton", kToRoom1 + "tap @room.m9\n"},
     };
     return s;
 }

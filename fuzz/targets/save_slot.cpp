@@ -14,6 +14,7 @@
 #include "tools/play/checks.hpp"
 #include "tools/scenario/session.hpp"
 #include "tools/scenario/shell_game.hpp"
+#include "tools/scenario/ways.hpp"
 
 namespace {
 
@@ -27,16 +28,7 @@ const km::Library& content() {
 }
 
 // To level 1's play page, continue, and a few seconds of play.
-const char* kContinue = R"(
-until main.label = a2 within 5000
-close-ad
-tap play_btn
-tap next_btns
-tap L1
-until Loadpan_mc.label = a1 within 3000
-tap @level.LOADBTN
-wait 3000
-)";
+const std::string kContinue = km::scenario::wayToLevel1() + "tap @level.LOADBTN\nwait 3000\n";
 
 }  // namespace
 

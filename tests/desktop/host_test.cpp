@@ -9,15 +9,16 @@
 #include "platform/display/stage.hpp"
 #include "platform/sdl/desktop_host.hpp"
 #include "tests/platform/library_builder.hpp"
+#include "tests/support/host_scene.hpp"
 
 namespace km {
 namespace {
 
 constexpr std::uint32_t kRed = 0xffd03020;  // 0xAARRGGBB
 
-class HostTest : public ::testing::Test {
+class HostTest : public ::testing::Test, protected test::HostScene {
 protected:
-    HostTest() : stage(library()) {}
+    HostTest() : HostScene(library()) {}
 
     static const Library& library() {
         static Library lib = [] {
@@ -38,19 +39,6 @@ protected:
         // SDL's software renderer: drawing through Mesa's GL leaks at exit, which LeakSanitizer would report.
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        button = stage.create("Button", "button");
-        button->setPosition(400, 240);
-        button->setHandCursor(true);
-        button->on(PointerType::Click, "test", owner,
-                   [&](const PointerEvent& e) { clicks.push_back(e.stage); });
-        button->on(PointerType::Press, "test", owner, [&](const PointerEvent&) { ++presses; });
-        stage.root().addChild(button);
-        for (auto [signal, name] : {std::pair{&lifecycle.deactivated, "deactivated"},
-                                    {&lifecycle.activated, "activated"},
-                                    {&lifecycle.stageActivated, "stageActivated"},
-                                    {&lifecycle.invoked, "invoked"}}) {
-            signal->connect(owner, "test", [this, n = std::string(name)] { notices.push_back(n); });
-        }
     }
 
     // A 1600x600 window: the design is stretched by 2 across and 1.25 down.
@@ -108,14 +96,6 @@ protected:
         e.key.repeat = repeat;
         return e;
     }
-
-    Stage stage;
-    Lifecycle lifecycle{stage};
-    ClipPtr button;
-    std::vector<Point> clicks;
-    int presses = 0;
-    std::vector<std::string> notices;
-    Owner owner;
 };
 
 TEST_F(HostTest, MouseAndTouchAreOnePointerInDesignCoordinates) {

@@ -13,19 +13,14 @@
 #include "tests/engine/fixture/fixture_library.hpp"
 #include "tools/scenario/session.hpp"
 #include "tools/scenario/shell_game.hpp"
+#include "tools/scenario/ways.hpp"
 
 namespace km::play {
 namespace {
 
 // Into the fixture level's first room with the key in the panel, then left and entered again so its slot
 // holds the game.
-const char* kIntoRoom = R"(
-until main.label = a2 within 5000
-close-ad
-tap play_btn
-tap next_btns
-tap L1
-until Loadpan_mc.label = a1 within 3000
+const std::string kIntoRoom = scenario::wayToLevel1() + R"(
 tap @level.Play_level
 tap @level.RightBtn
 tap @room.obj1_0

@@ -16,6 +16,7 @@
 #include "platform/render/renderer.hpp"
 #include "tools/scenario/session.hpp"
 #include "tools/scenario/shell_game.hpp"
+#include "tools/scenario/ways.hpp"
 
 namespace km {
 namespace {
@@ -27,15 +28,7 @@ ContentLibrary& content() {
     return groups;
 }
 
-constexpr const char* kToRoom1 = R"(
-until main.label = a2 within 5000
-close-ad
-tap play_btn
-tap next_btns
-tap L1
-until Loadpan_mc.label = a1 within 3000
-tap @level.Play_level
-)";
+const std::string kToRoom1 = scenario::wayToLevel1() + "tap @level.Play_level\n";
 
 struct Case {
     const char* name;
@@ -96,7 +89,7 @@ tap next_btns
 wait 300
 )"},
         // The cupboard's doors and switches; its note flying into the panel; the room coming back.
-        Case{"cupboard", std::string(kToRoom1) + R"(
+        Case{"cupboard", kToRoom1 + R"(
 tap @room.m6
 tap @room.m6.m6_1.clickmc
 until @room.m6.m6_1.label = a3 within 1000
@@ -111,7 +104,7 @@ tap @level.DownBtn
 wait 300
 )"},
         // The automaton's bird going round, the busiest close-up of the workshop, and the score ticking.
-        Case{"automaton-and-switchboard", std::string(kToRoom1) + R"(
+        Case{"automaton-and-switchboard", kToRoom1 + R"(
 tap @room.m9
 wait 2500
 tap @level.DownBtn
@@ -121,7 +114,7 @@ tap @room.m20
 wait 1200
 )"},
         // Level 1 left through the home dialog and entered again, then level 2 after its unlock.
-        Case{"levels-left-and-entered", std::string(kToRoom1) + R"(
+        Case{"levels-left-and-entered", kToRoom1 + R"(
 tap @level.RightBtn
 wait 300
 tap @level.HOME_BTN

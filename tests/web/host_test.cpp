@@ -9,6 +9,7 @@
 #include "platform/display/stage.hpp"
 #include "platform/web/web_host.hpp"
 #include "tests/platform/library_builder.hpp"
+#include "tests/support/host_scene.hpp"
 
 namespace km {
 namespace {
@@ -54,25 +55,11 @@ public:
     void keepScreenOn() override { ++screenOn; }
 };
 
-class WebHostTest : public ::testing::Test {
+class WebHostTest : public ::testing::Test, protected test::HostScene {
 protected:
     using Phase = WebHost::Phase;
 
-    WebHostTest() : stage(library()), lifecycle(stage) {
-        button = stage.create("Button", "button");
-        button->setPosition(400, 240);  // design 400..500 x 240..290
-        button->setHandCursor(true);
-        button->on(PointerType::Click, "test", owner,
-                   [&](const PointerEvent& e) { clicks.push_back(e.stage); });
-        button->on(PointerType::Press, "test", owner, [&](const PointerEvent&) { ++presses; });
-        stage.root().addChild(button);
-        for (auto [signal, name] : {std::pair{&lifecycle.deactivated, "deactivated"},
-                                    {&lifecycle.activated, "activated"},
-                                    {&lifecycle.stageActivated, "stageActivated"},
-                                    {&lifecycle.invoked, "invoked"}}) {
-            signal->connect(owner, "test", [this, n = std::string(name)] { notices.push_back(n); });
-        }
-    }
+    WebHostTest() : HostScene(library()) {}
 
     static const Library& library() {
         static Library lib = [] {
@@ -109,14 +96,8 @@ protected:
         host().pointer(Phase::Up, id, false, x, y, at + 50);
     }
 
-    Stage stage;
-    Lifecycle lifecycle;
     RecordingPage page;
-    ClipPtr button;
-    Owner owner;
-    std::vector<Point> clicks;
-    int presses = 0, beforeClose = 0;
-    std::vector<std::string> notices;
+    int beforeClose = 0;
     std::unique_ptr<WebHost> host_;
 };
 

@@ -34,6 +34,7 @@
 #include "platform/services/file_store.hpp"
 #include "tools/scenario/session.hpp"
 #include "tools/scenario/shell_game.hpp"
+#include "tools/scenario/ways.hpp"
 
 namespace {
 
@@ -69,14 +70,7 @@ std::string play(km::scenario::Session& s, const std::string& text) {
     return "";
 }
 
-const char* kToLevel1 = R"(
-until main.label = a2 within 5000
-close-ad
-tap play_btn
-tap next_btns
-tap L1
-until Loadpan_mc.label = a1 within 3000
-)";
+const std::string kToLevel1 = km::scenario::wayToLevel1();
 
 // Version v of the slot: the genuine one with the counters of v (each a value play can produce).
 json version(const json& slot, int v) {
@@ -98,7 +92,7 @@ public:
         std::ostringstream quiet;
         km::scenario::Session s(library_, km::scenario::shellStarter(km::gameLevels()), folder, quiet, false);
         if (auto failed = s.start("savecrash")) return failed->message;
-        std::string f = play(s, std::string(kToLevel1) +
+        std::string f = play(s, kToLevel1 +
                                     "tap @level.Play_level\ntap @level.RightBtn\n"
                                     "tap @level.HOME_BTN\ntap @level.HomeMc.hmeYesBtn\n");
         if (!f.empty()) return f;
@@ -155,7 +149,7 @@ public:
         std::ostringstream quiet;
         km::scenario::Session s(library_, km::scenario::shellStarter(km::gameLevels()), folder, quiet, false);
         if (auto failed = s.start("savecrash")) return failed->message;
-        std::string f = play(s, std::string(kToLevel1) +
+        std::string f = play(s, kToLevel1 +
                                     "expect @level.LOADBTN.frame = 2\ntap @level.LOADBTN\n"
                                     "expect level.Score = " +
                                     data["Score"].dump() + "\n");
@@ -178,7 +172,7 @@ public:
                                         false);
                 auto failed = s.start("savecrash");
                 why = failed ? failed->message
-                             : play(s, std::string(kToLevel1) +
+                             : play(s, kToLevel1 +
                                            "tap @level.LOADBTN\ntap @level.LeftBtn\n"
                                            "tap @level.HOME_BTN\ntap @level.HomeMc.hmeYesBtn\n"
                                            "expect main.saveNotice.y = 0\nexpect main.label = a4\n"
